@@ -1,0 +1,28 @@
+# kavel_module(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# One folder is one module: a static library kavel_<NAME> whose headers are included as
+# "<NAME>/header.h" from src/.
+set(KAVEL_WARNINGS -Wall -Wextra -Werror=return-type)
+
+function(kavel_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(kavel_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(kavel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(kavel_${name} PRIVATE ${KAVEL_WARNINGS})
+  target_link_libraries(kavel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# kavel_test(NAME SOURCES ... DEPS ...): a GoogleTest program registered with ctest.
+# Tests that need the desktop session get the label "desktop" (see tests/CMakeLists.txt).
+function(kavel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KAVEL_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  set(labels unit)
+  if(ARG_LABELS)
+    set(labels ${ARG_LABELS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "KAVEL_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+endfunction()

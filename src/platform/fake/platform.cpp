@@ -1,0 +1,14 @@
+#include "platform/platform.h"
+#include "platform/fake/control.h"
+
+namespace kavel::platform {
+
+const char* layer_name() { return "fake"; }
+
+}  // namespace kavel::platform
+
+namespace kavel::platform::fake {
+
+void reset_all() {}
+
+}  // namespace kavel::platform::fake
