@@ -18,5 +18,6 @@ add_library(onnxruntime SHARED IMPORTED GLOBAL)
 set_target_properties(onnxruntime PROPERTIES
   IMPORTED_LOCATION ${KAVEL_ORT_LIB}
   IMPORTED_SONAME libonnxruntime.so.1
+  INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/include/onnxruntime
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/include/onnxruntime)
 set(CMAKE_BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)

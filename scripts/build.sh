@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, fetches the pinned engine sources and builds everything.
+# KAVEL_BUILD_DIR chooses the build folder (default: build/ in the clone).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${KAVEL_BUILD_DIR:-$root/build}
+
+bash "$root/scripts/install-deps.sh"
+deps=$(bash "$root/scripts/fetch-deps.sh" | tail -n 1)
+
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
+cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" >/dev/null
+cmake --build "$build" -j "$(nproc)"

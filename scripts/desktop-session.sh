@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop session: Xvfb (24-bit screen), a D-Bus session bus,
+# PulseAudio with a null sink and a pipe source, and an unlocked gnome-keyring, all under a
+# temporary HOME so nothing of the real user's is touched. Everything is torn down afterwards.
+# Usage: scripts/desktop-session.sh COMMAND [ARGS...]; exits with the command's status.
+set -euo pipefail
+(($#)) || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
+
+session_dir=$(mktemp -d /tmp/kavel-desktop.XXXXXX)
+export HOME=$session_dir/home XDG_RUNTIME_DIR=$session_dir/run
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$session_dir/cache
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+# WebKit paints blank under Xvfb with its compositing and DMA-BUF paths.
+export WEBKIT_DISABLE_COMPOSITING_MODE=1 WEBKIT_DISABLE_DMABUF_RENDERER=1 NO_AT_BRIDGE=1
+export KAVEL_AUDIO_PIPE=$session_dir/mic.pipe
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$session_dir"
+}
+trap cleanup EXIT
+
+# X server on the first free display number.
+display=99
+while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$session_dir/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=:$display
+for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+
+inner=$(cat <<'INNER'
+set -euo pipefail
+# PulseAudio: a null sink as output and a pipe source as microphone.
+pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+  --load="module-native-protocol-unix" \
+  --load="module-null-sink sink_name=kavel_speaker" \
+  --load="module-pipe-source source_name=kavel_mic file=$KAVEL_AUDIO_PIPE format=s16le rate=16000 channels=1" \
+  >"$HOME/../pulse.log" 2>&1 &
+pulse=$!
+for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl set-default-source kavel_mic >/dev/null 2>&1 || true
+# An unlocked login keyring for the Secret Service.
+eval "$(head -c 12 /dev/urandom | base64 | gnome-keyring-daemon --daemonize --unlock --components=secrets 2>/dev/null)" || true
+export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+status=0
+"$@" || status=$?
+kill "$pulse" 2>/dev/null || true
+exit $status
+INNER
+)
+set +e
+dbus-run-session -- bash -c "$inner" desktop-session "$@"
+status=$?
+set -e
+exit $status
