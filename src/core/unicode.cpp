@@ -26,10 +26,6 @@ std::size_t ascii_prefix_length(std::string_view text) {
 
 bool is_ascii(std::string_view text) { return ascii_prefix_length(text) == text.size(); }
 
-bool is_ascii_white_space(char32_t cp) { return cp == ' ' || (cp >= '\t' && cp <= '\r'); }
-bool is_ascii_letter(char32_t cp) { return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z'); }
-bool is_ascii_digit(char32_t cp) { return cp >= '0' && cp <= '9'; }
-
 // Decodes like next_code_point but reports an ill-formed subsequence as a negative value.
 std::int32_t decode_or_negative(std::string_view text, std::size_t& pos) {
   UChar32 cp;
@@ -40,8 +36,16 @@ std::int32_t decode_or_negative(std::string_view text, std::size_t& pos) {
 enum class CaseKind { Lower, Upper };
 
 void append_ascii_case(std::string& out, std::string_view text, CaseKind kind) {
-  const char from = kind == CaseKind::Lower ? 'A' : 'a';
-  for (const char c : text) out.push_back(c >= from && c <= from + 25 ? static_cast<char>(c ^ 0x20) : c);
+  const auto from = static_cast<unsigned char>(kind == CaseKind::Lower ? 'A' : 'a');
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  // Plain pointers and no branches let the compiler vectorise the loop.
+  const char* source = text.data();
+  char* target = out.data() + start;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(source[i]);
+    target[i] = static_cast<char>(c ^ (static_cast<unsigned char>(c - from) < 26 ? 0x20 : 0));
+  }
 }
 
 // Full case mapping in the root locale (""), appended to `out`.
@@ -142,21 +146,16 @@ std::size_t count_code_points(std::string_view text) {
   return count;
 }
 
-bool is_alphabetic(char32_t cp) {
-  if (cp < 0x80) return is_ascii_letter(cp);
-  return u_isUAlphabetic(static_cast<UChar32>(cp));
-}
+namespace detail {
+bool is_alphabetic_beyond_ascii(char32_t cp) { return u_isUAlphabetic(static_cast<UChar32>(cp)); }
 
-bool is_alphanumeric(char32_t cp) {
-  if (cp < 0x80) return is_ascii_letter(cp) || is_ascii_digit(cp);
+bool is_alphanumeric_beyond_ascii(char32_t cp) {
   const auto c = static_cast<UChar32>(cp);
   return u_isUAlphabetic(c) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
 }
 
-bool is_white_space(char32_t cp) {
-  if (cp < 0x80) return is_ascii_white_space(cp);
-  return u_isUWhiteSpace(static_cast<UChar32>(cp));
-}
+bool is_white_space_beyond_ascii(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)); }
+}  // namespace detail
 
 std::string_view trim_start(std::string_view text) {
   std::size_t pos = 0;

@@ -84,9 +84,22 @@ inline CodePointRange code_points(std::string_view text) { return {text}; }
 
 // Character properties. Alphanumeric means Alphabetic or a number (general category Nd, Nl or
 // No), so "٣" and "½" count while "_" does not.
-bool is_alphabetic(char32_t cp);
-bool is_alphanumeric(char32_t cp);
-bool is_white_space(char32_t cp);
+namespace detail {
+bool is_alphabetic_beyond_ascii(char32_t cp);
+bool is_alphanumeric_beyond_ascii(char32_t cp);
+bool is_white_space_beyond_ascii(char32_t cp);
+inline bool is_ascii_letter(char32_t cp) { return (cp | 0x20) >= 'a' && (cp | 0x20) <= 'z'; }
+}  // namespace detail
+
+inline bool is_alphabetic(char32_t cp) {
+  return cp < 0x80 ? detail::is_ascii_letter(cp) : detail::is_alphabetic_beyond_ascii(cp);
+}
+inline bool is_alphanumeric(char32_t cp) {
+  return cp < 0x80 ? detail::is_ascii_letter(cp) || (cp >= '0' && cp <= '9') : detail::is_alphanumeric_beyond_ascii(cp);
+}
+inline bool is_white_space(char32_t cp) {
+  return cp < 0x80 ? cp == ' ' || (cp >= '\t' && cp <= '\r') : detail::is_white_space_beyond_ascii(cp);
+}
 
 // Trimming by the White_Space property; the result views the input.
 std::string_view trim(std::string_view text);
