@@ -180,7 +180,8 @@ TEST_F(HttpTest, FormPostIsUrlEncodedInFieldOrder) {
 }
 
 TEST_F(HttpTest, MultipartPartsArriveInTheCallersOrder) {
-  const std::string wav("RIFF\0\0\0\0WAVE\xFF", 13);
+  // Over a megabyte, so libcurl negotiates "Expect: 100-continue" as it does for real uploads.
+  const std::string wav = std::string("RIFF\0\0\0\0WAVE\xFF", 13) + file_body() + std::string(1'500'000, '\0');
   const kavel::MultipartPart parts[] = {
       {"model", "whisper-large-v3", "", ""},
       {"file", wav, "dictation.wav", "audio/wav"},
@@ -196,7 +197,7 @@ TEST_F(HttpTest, MultipartPartsArriveInTheCallersOrder) {
   for (std::size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(parts[i].name);
     EXPECT_EQ(got.parts[i].name, parts[i].name);
-    EXPECT_EQ(got.parts[i].content, parts[i].data);
+    EXPECT_TRUE(got.parts[i].content == parts[i].data);
     EXPECT_EQ(got.parts[i].filename, parts[i].file_name);
   }
   EXPECT_EQ(got.parts[1].content_type, "audio/wav");
