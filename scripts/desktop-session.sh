@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session: Xvfb (24-bit screen), a D-Bus session bus,
 # PulseAudio with a null sink and a pipe source, and an unlocked gnome-keyring, all under a
-# temporary HOME so nothing of the real user's is touched. Everything is torn down afterwards.
+# temporary HOME so nothing of the real user's is touched. Stand-ins for what a container lacks
+# (scripts/desktop-standins.py): a StatusNotifierWatcher for tray icons on the session bus, and a
+# private system bus (DBUS_SYSTEM_BUS_ADDRESS) with a login manager whose sleep signals tests
+# trigger through scripts/desktop-ctl.py. Everything is torn down afterwards.
 # Usage: scripts/desktop-session.sh COMMAND [ARGS...]; exits with the command's status.
 set -euo pipefail
 (($#)) || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
@@ -31,6 +34,23 @@ pids+=($!)
 export DISPLAY=:$display
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
 
+# A private system bus with the login-manager stand-in.
+standins=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/desktop-standins.py
+system_bus=$session_dir/system_bus_socket
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$system_bus" \
+  >"$session_dir/system-bus.log" 2>&1 &
+pids+=($!)
+export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$system_bus
+for _ in $(seq 100); do [[ -S $system_bus ]] && break; sleep 0.05; done
+/usr/bin/python3 "$standins" logind >"$session_dir/logind.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  gdbus introspect --system --dest org.freedesktop.login1 --object-path /org/freedesktop/login1 \
+    >/dev/null 2>&1 && break
+  sleep 0.05
+done
+export KAVEL_STANDINS=$standins
+
 inner=$(cat <<'INNER'
 set -euo pipefail
 # PulseAudio: a null sink as output and a pipe source as microphone.
@@ -45,9 +65,17 @@ pactl set-default-source kavel_mic >/dev/null 2>&1 || true
 # An unlocked login keyring for the Secret Service.
 eval "$(head -c 12 /dev/urandom | base64 | gnome-keyring-daemon --daemonize --unlock --components=secrets 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+# The tray's StatusNotifierWatcher.
+/usr/bin/python3 "$KAVEL_STANDINS" watcher >"$HOME/../watcher.log" 2>&1 &
+watcher=$!
+for _ in $(seq 100); do
+  gdbus introspect --session --dest org.kde.StatusNotifierWatcher --object-path /StatusNotifierWatcher \
+    >/dev/null 2>&1 && break
+  sleep 0.05
+done
 status=0
 "$@" || status=$?
-kill "$pulse" 2>/dev/null || true
+kill "$pulse" "$watcher" 2>/dev/null || true
 exit $status
 INNER
 )
