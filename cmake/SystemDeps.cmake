@@ -16,3 +16,9 @@ endif()
 if(KAVEL_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+# The desktop shell of the Linux platform layer: GTK 3, WebKitGTK 4.1 (with libsoup 3), the
+# tray through libayatana-appindicator3, GDBus for the login manager.
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0 gio-unix-2.0)

@@ -9,6 +9,6 @@ const char* layer_name() { return "fake"; }
 
 namespace kavel::platform::fake {
 
-void reset_all() {}
+void reset_all() { reset_desktop(); }
 
 }  // namespace kavel::platform::fake

@@ -1,0 +1,71 @@
+// The async pool: a few named worker threads taking tasks from one queue in order. Workers start
+// with the first task and live until the process ends.
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/threads.h"
+#include "platform/linux/gtk_shell.h"
+
+namespace kavel::platform::linux_layer {
+namespace {
+
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> tasks;
+  bool started = false;
+};
+
+Pool& pool() {
+  static auto* instance = new Pool;  // workers may outlive static destruction
+  return *instance;
+}
+
+void worker_loop(Pool& p) {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(p.mutex);
+      p.wake.wait(lock, [&] { return !p.tasks.empty(); });
+      task = std::move(p.tasks.front());
+      p.tasks.pop_front();
+    }
+    // A failing task is reported; the worker goes on with the next one.
+    try {
+      task();
+    } catch (...) {
+      report_current_exception();
+    }
+  }
+}
+
+void start_workers(Pool& p) {
+  const unsigned count = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  for (unsigned i = 0; i < count; ++i) {
+    auto started = spawn_named(fmt::format("kavel-async-worker-{}", i), [&p] { worker_loop(p); });
+    if (!started) log_error("kavel_platform::shell", "Failed to start an async worker", {{"error", started.error()}});
+  }
+}
+
+}  // namespace
+
+void spawn_async(std::function<void()> fn) {
+  Pool& p = pool();
+  bool start = false;
+  {
+    std::lock_guard lock(p.mutex);
+    p.tasks.push_back(std::move(fn));
+    start = !std::exchange(p.started, true);
+  }
+  if (start) start_workers(p);
+  p.wake.notify_one();
+}
+
+}  // namespace kavel::platform::linux_layer

@@ -1,0 +1,212 @@
+// kavel-shell-probe: runs the GTK shell of the Linux layer with the real front end (read from
+// the source tree) and a scripted command handler, and lets a test drive it over stdin/stdout.
+//
+// stdin, one JSON object per line:
+//   {"id": N, "op": "emit", "name": E, "payload": V}      event E with payload V to every page
+//   {"id": N, "op": "emit", "name": E, "payload_text": T}  the same with the payload's raw text
+//   {"id": N, "op": "eval", "window": L, "js": BODY}       awaited result of an async function body
+//   {"id": N, "op": "show"|"show_inactive"|"hide"|"focus"|"visible"|"close", "window": L}
+//   {"id": N, "op": "size"|"position", "window": L, "x": X, "y": Y}
+//   {"id": N, "op": "monitor"}                            the primary monitor
+//   {"id": N, "op": "links"}                              the current deep links
+//   {"id": N, "op": "guard_close", "window": L}            a close request hides the window instead
+//   {"id": N, "op": "tray"}                                the tray icon with three items
+//   {"id": N, "op": "power"}                              starts watching sleep and wake
+//   {"id": N, "op": "scheme", "name": S}                  registers the URL scheme S
+//   {"id": N, "op": "open", "url": U}                     opens U in the browser
+//   {"id": N, "op": "exit", "status": S}
+// stdout, one JSON object per line: {"ready": true} once the windows exist; {"call": {...}} per
+// page call handed to the program; {"second_instance": {"args": [...], "cwd": C}};
+// {"tray": ITEM_ID} per chosen tray item; {"power": "suspend"|"resume"} per notification;
+// {"closing": L} per close request; {"id": N, "ok": V} or {"id": N, "err": TEXT} per request.
+//
+// Page commands the probe answers: get_settings (a small record; complete_onboarding flips its
+// onboarding_completed), echo (replies its arguments), fail (error "it failed"), later (replies
+// "done" from the async pool). Others are unknown.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/log.h"
+#include "core/threads.h"
+#include "platform/linux/gtk_shell.h"
+#include "platform/opener.h"
+#include "platform/power.h"
+#include "platform/tray.h"
+#include "platform/url_scheme.h"
+
+namespace shell = kavel::platform::linux_layer;
+using nlohmann::json;
+
+namespace {
+
+void print(const json& line) {
+  std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
+}
+
+std::optional<shell::WebAsset> read_asset(std::string_view path) {
+  static const std::map<std::string, std::string> types = {
+      {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"}, {".png", "image/png"}};
+  std::filesystem::path file = std::filesystem::path(KAVEL_FRONTEND_DIR) / std::string(path).substr(1);
+  if (path.find("..") != std::string_view::npos) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  auto type = types.find(file.extension().string());
+  return shell::WebAsset{type != types.end() ? type->second : "application/octet-stream", bytes.str()};
+}
+
+json g_settings = {{"hotkey", "Ctrl+Alt+Space"}, {"mode", "hold_to_talk"},  {"mic_device", nullptr},
+                   {"model_name", "ggml-base.en-q5_1.bin"}, {"language", "en"}, {"is_paused", false},
+                   {"onboarding_completed", false}};
+
+bool on_call(shell::PageCall& call) {
+  print({{"call", {{"window", call.window}, {"command", call.command}, {"args", json::parse(call.args_json)}}}});
+  if (call.command == "get_settings") {
+    call.reply(g_settings.dump());
+  } else if (call.command == "complete_onboarding") {
+    g_settings["onboarding_completed"] = true;
+    call.reply("null");
+  } else if (call.command == "echo") {
+    call.reply(call.args_json);
+  } else if (call.command == "fail") {
+    call.reply(std::unexpected("it failed"));
+  } else if (call.command == "later") {
+    shell::spawn_async([reply = call.reply] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      reply(std::string("\"done\""));
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+json outcome(const std::expected<void, std::string>& result) {
+  return result ? json{{"ok", nullptr}} : json{{"err", result.error()}};
+}
+
+void handle_request(const json& request) {
+  const json id = request.value("id", json());
+  const std::string op = request.value("op", "");
+  const std::string window = request.value("window", "");
+  auto answer = [&](json body) {
+    body["id"] = id;
+    print(body);
+  };
+  if (op == "emit") {
+    const std::string payload = request.contains("payload_text") ? request.value("payload_text", "") : request["payload"].dump();
+    answer(outcome(shell::emit_event(request.value("name", ""), payload)));
+  } else if (op == "eval") {
+    shell::evaluate_in_page(window, request.value("js", ""), [id](std::expected<std::string, std::string> result) {
+      print(result ? json{{"id", id}, {"ok", json::parse(*result, nullptr, false)}} : json{{"id", id}, {"err", result.error()}});
+    });
+  } else if (op == "show") {
+    answer(outcome(shell::show_window(window)));
+  } else if (op == "show_inactive") {
+    answer(outcome(shell::show_window_inactive(window)));
+  } else if (op == "hide") {
+    answer(outcome(shell::hide_window(window)));
+  } else if (op == "focus") {
+    answer(outcome(shell::focus_window(window)));
+  } else if (op == "close") {
+    answer(outcome(shell::close_window(window)));
+  } else if (op == "visible") {
+    auto visible = shell::is_window_visible(window);
+    answer(visible ? json{{"ok", *visible}} : json{{"err", visible.error()}});
+  } else if (op == "size") {
+    answer(outcome(shell::set_window_size(window, request.value("x", 0), request.value("y", 0))));
+  } else if (op == "position") {
+    answer(outcome(shell::set_window_position(window, request.value("x", 0), request.value("y", 0))));
+  } else if (op == "monitor") {
+    auto monitor = shell::primary_monitor();
+    answer(monitor ? json{{"ok", {{"width", monitor->width}, {"height", monitor->height}, {"scale", monitor->scale}}}}
+                   : json{{"err", "no primary monitor"}});
+  } else if (op == "links") {
+    answer({{"ok", shell::current_deep_links()}});
+  } else if (op == "guard_close") {
+    shell::set_close_handler(window, [window] {
+      print({{"closing", window}});
+      (void)shell::hide_window(window);
+      return true;
+    });
+    answer({{"ok", nullptr}});
+  } else if (op == "tray") {
+    kavel::platform::TrayIconSpec tray{"main-tray", "Kavel", {{"open_settings", "Open Kavel"},
+                                                              {"pause_resume", "Pause Dictation"},
+                                                              {"quit", "Quit Kavel"}}};
+    answer(outcome(kavel::platform::create_tray_icon(
+        tray, [](const std::string& item) { print({{"tray", item}}); }, [](const kavel::platform::TrayIconEvent&) {})));
+  } else if (op == "power") {
+    auto started = kavel::spawn_named("probe-power", [id] {
+      auto watched = kavel::platform::watch_power_events(
+          [id] { shell::post_to_main([id] { print({{"id", id}, {"ok", "watching"}}); }); },
+          [](kavel::platform::PowerEvent event) {
+            const char* text = event == kavel::platform::PowerEvent::Suspend ? "suspend" : "resume";
+            shell::post_to_main([text] { print({{"power", text}}); });
+          });
+      if (!watched) shell::post_to_main([id, error = watched.error()] { print({{"id", id}, {"err", error}}); });
+    });
+    if (!started) answer({{"err", started.error()}});
+  } else if (op == "scheme") {
+    answer(outcome(kavel::platform::register_url_scheme(request.value("name", ""))));
+  } else if (op == "open") {
+    answer(outcome(kavel::platform::open_in_browser(request.value("url", ""))));
+  } else if (op == "exit") {
+    shell::request_exit(request.value("status", 0));
+  } else {
+    answer({{"err", "unknown op " + op}});
+  }
+}
+
+// Requests are read on a thread of their own and handled on the main loop in order.
+void read_requests() {
+  std::thread([] {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      json request = json::parse(line, nullptr, false);
+      if (request.is_discarded()) continue;
+      shell::post_to_main([request] { handle_request(request); });
+    }
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kavel::init_console_logging();
+  shell::ShellSpec spec;
+  spec.app_id = "com.kavel.shellprobe";
+  spec.content_security_policy =
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
+  spec.assets = read_asset;
+  spec.deep_link_schemes = {"kavel"};
+  spec.windows.push_back({.label = "settings", .page = "index.html?window=settings", .title = "Kavel", .width = 960,
+                          .height = 640, .min_width = 800, .min_height = 560, .centered = true, .decorated = false});
+  spec.windows.push_back({.label = "overlay", .page = "index.html?window=overlay", .title = "Kavel Overlay",
+                          .width = 460, .height = 92, .resizable = false, .takes_focus = false, .transparent = true,
+                          .decorated = false, .always_on_top = true, .skip_taskbar = true});
+  spec.on_call = on_call;
+  spec.on_ready = [] {
+    print({{"ready", true}});
+    read_requests();
+  };
+  spec.on_second_instance = [](std::vector<std::string> args, std::string cwd) {
+    print({{"second_instance", {{"args", args}, {"cwd", cwd}}}});
+  };
+  auto status = shell::run_shell(std::move(spec), argc, argv);
+  if (!status) {
+    std::fprintf(stderr, "shell-probe: %s\n", status.error().c_str());
+    return 3;
+  }
+  return *status;
+}
