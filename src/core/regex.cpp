@@ -1,8 +1,8 @@
 #include "core/regex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 #include <fmt/format.h>
+#include <pcre2.h>
 
 #include <algorithm>
 #include <charconv>
@@ -37,8 +37,7 @@ constexpr std::uint32_t kMatchLimit = 10'000'000;
 constexpr std::size_t kJitStackStart = 32 * 1024;
 constexpr std::size_t kJitStackMax = 1024 * 1024;
 
-constexpr std::uint32_t kCompileOptions =
-    PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
+constexpr std::uint32_t kCompileOptions = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_NEVER_BACKSLASH_C;
 
 // ---------------------------------------------------------------------------------------------
 // Dialect to PCRE2 translation. PCRE2's own \w \s \d \b differ from the dialect's Unicode
@@ -64,23 +63,56 @@ std::string not_word_boundary() {
   return fmt::format("(?:(?<={0})(?={0})|(?<!{0})(?!{0}))", w);
 }
 
-bool is_ascii_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 // Escapes whose argument may stand in braces, e.g. \x{263A} or \p{Greek}.
 bool takes_braced_argument(char c) { return c == 'x' || c == 'p' || c == 'P' || c == 'o'; }
 
+// The class escapes that are plain members inside a character class (\W is not: see below).
+std::optional<std::string_view> class_member_escape(char e) {
+  switch (e) {
+    case 'w': return kWordProps;
+    case 'd': return kDigitProp;
+    case 'D': return kNotDigitProp;
+    case 's': return kSpaceProp;
+    case 'S': return kNotSpaceProp;
+    default: return std::nullopt;
+  }
+}
+
+// The PCRE2 spelling of a dialect escape outside a class, or nullopt when PCRE2's own reading
+// is the dialect's.
+std::optional<std::string> escape_outside_class(char e) {
+  switch (e) {
+    case 'w': return word_class();
+    case 'W': return not_word_class();
+    case 'b': return word_boundary();
+    case 'B': return not_word_boundary();
+    default: {
+      const auto member = class_member_escape(e);
+      return member ? std::optional<std::string>(*member) : std::nullopt;
+    }
+  }
+}
+
+// A class of `members` (PCRE2 syntax) and, when `with_not_word`, of every non-word character.
+// \W cannot be a PCRE2 class member (it is the complement of a union), so such a class becomes
+// an alternation, or for a negated class a look-ahead in front of the word class.
+std::string assemble_class(bool negated, const std::string& members, bool with_not_word) {
+  if (!with_not_word) return fmt::format("[{}{}]", negated ? "^" : "", members);
+  if (!negated) return members.empty() ? not_word_class() : fmt::format("(?:[{}]|{})", members, not_word_class());
+  // Neither a listed member nor a non-word character: a word character that is not listed.
+  return members.empty() ? word_class() : fmt::format("(?:(?![{}]){})", members, word_class());
+}
+
 struct ClassParse {
   std::string pcre;
   std::size_t next = 0;  // offset after the closing bracket
 };
 
-// Parses the class opening at `pattern[open]` ('['). A \W inside a class cannot be written as a
-// PCRE2 class member (it is the complement of a union), so such a class becomes an alternation
-// or a look-ahead around two plain classes.
+// Translates the class opening at `pattern[open]` ('[').
 std::expected<ClassParse, std::string> translate_class(std::string_view pattern, std::size_t open) {
   std::size_t i = open + 1;
   const bool negated = i < pattern.size() && pattern[i] == '^';
@@ -105,22 +137,19 @@ std::expected<ClassParse, std::string> translate_class(std::string_view pattern,
       if (i + 1 >= pattern.size()) return std::unexpected("pattern ends with a backslash");
       const char e = pattern[i + 1];
       i += 2;
-      switch (e) {
-        case 'w': items += kWordProps; break;
-        case 'W': has_not_word = true; break;
-        case 'd': items += kDigitProp; break;
-        case 'D': items += kNotDigitProp; break;
-        case 's': items += kSpaceProp; break;
-        case 'S': items += kNotSpaceProp; break;
-        default:
-          items += '\\';
-          items += e;
-          if (takes_braced_argument(e) && i < pattern.size() && pattern[i] == '{') {
-            const std::size_t close = pattern.find('}', i);
-            if (close == std::string_view::npos) return std::unexpected("missing } after a class escape");
-            items.append(pattern.substr(i, close + 1 - i));
-            i = close + 1;
-          }
+      if (e == 'W') {
+        has_not_word = true;
+      } else if (const auto member = class_member_escape(e)) {
+        items += *member;
+      } else {
+        items += '\\';
+        items += e;
+        if (takes_braced_argument(e) && i < pattern.size() && pattern[i] == '{') {
+          const std::size_t close = pattern.find('}', i);
+          if (close == std::string_view::npos) return std::unexpected("missing } after a class escape");
+          items.append(pattern.substr(i, close + 1 - i));
+          i = close + 1;
+        }
       }
       continue;
     }
@@ -131,17 +160,7 @@ std::expected<ClassParse, std::string> translate_class(std::string_view pattern,
     ++i;
   }
 
-  std::string out;
-  const std::string word = word_class();
-  if (!has_not_word) {
-    out = fmt::format("[{}{}]", negated ? "^" : "", items);
-  } else if (!negated) {
-    out = items.empty() ? not_word_class() : fmt::format("(?:[{}]|{})", items, not_word_class());
-  } else {
-    // Neither a listed member nor a non-word character: a word character that is not listed.
-    out = items.empty() ? word : fmt::format("(?:(?![{}]){})", items, word);
-  }
-  return ClassParse{std::move(out), i};
+  return ClassParse{assemble_class(negated, items, has_not_word), i};
 }
 
 std::expected<std::string, std::string> translate_pattern(std::string_view pattern) {
@@ -164,18 +183,11 @@ std::expected<std::string, std::string> translate_pattern(std::string_view patte
     }
     const char e = pattern[i + 1];
     i += 2;
-    switch (e) {
-      case 'w': out += word_class(); break;
-      case 'W': out += not_word_class(); break;
-      case 'd': out += kDigitProp; break;
-      case 'D': out += kNotDigitProp; break;
-      case 's': out += kSpaceProp; break;
-      case 'S': out += kNotSpaceProp; break;
-      case 'b': out += word_boundary(); break;
-      case 'B': out += not_word_boundary(); break;
-      default:
-        out += '\\';
-        out += e;
+    if (const auto translated = escape_outside_class(e)) {
+      out += *translated;
+    } else {
+      out += '\\';
+      out += e;
     }
   }
   return out;
@@ -258,9 +270,12 @@ void warn_match_failed(const RegexCode& code, int rc) {
 std::size_t utf8_length_at(std::string_view text, std::size_t pos) {
   const auto lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = 1;
-  if (lead >= 0xF0) length = 4;
-  else if (lead >= 0xE0) length = 3;
-  else if (lead >= 0xC0) length = 2;
+  if (lead >= 0xF0)
+    length = 4;
+  else if (lead >= 0xE0)
+    length = 3;
+  else if (lead >= 0xC0)
+    length = 2;
   return std::min(length, text.size() - pos);
 }
 
@@ -441,8 +456,7 @@ std::string replace_matches(const Regex& re, std::string_view text, std::size_t 
   return out;
 }
 
-std::string replace_with_template(const Regex& re, std::string_view text, std::string_view tpl,
-                                  std::size_t max_count) {
+std::string replace_with_template(const Regex& re, std::string_view text, std::string_view tpl, std::size_t max_count) {
   if (tpl.find('$') == std::string_view::npos) {
     return replace_matches(re, text, max_count, [&](std::string& out, const PCRE2_SIZE*) { out += tpl; });
   }
@@ -453,7 +467,7 @@ std::string replace_with_template(const Regex& re, std::string_view text, std::s
 }
 
 std::string replace_with_function(const Regex& re, std::string_view text, const RegexReplacer& replacer,
-                                   std::size_t max_count) {
+                                  std::size_t max_count) {
   return replace_matches(re, text, max_count, [&](std::string& out, const PCRE2_SIZE* ovector) {
     out += replacer(make_captures(re.code, text, ovector));
   });
