@@ -352,11 +352,10 @@ struct TemplatePiece {
   std::optional<std::size_t> group;  // set: insert this group (if it took part)
 };
 
-// A reference names a group number when it is an unsigned decimal number that fits (a leading
-// '+' is accepted inside braces); anything else is a group name.
+// A reference made only of digits is a group number (when it fits; a larger one can name no
+// group); anything else is a group name.
 std::optional<std::size_t> parse_group_number(std::string_view name) {
-  if (!name.empty() && name.front() == '+') name.remove_prefix(1);
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   std::size_t value = 0;
   const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), value);
   if (ec != std::errc{} || end != name.data() + name.size()) return std::nullopt;

@@ -100,6 +100,7 @@ const ReplaceCase kReplaceCases[] = {
     {"group that did not take part", "(a)|(b)", "ab", "<$1|$2>", "<a|><|b>"},
     {"group that does not exist", "(a)", "a", "[$2][${7}]", "[][]"},
     {"number too large for a group", "(a)", "a", "[$99999999999999999999999]", "[]"},
+    {"a signed number is a name", "(a)", "a", "[${+1}][${01}]", "[][a]"},
     {"named group", "(?<word>\\w+)", "hi you", "<${word}>", "<hi> <you>"},
     {"unbraced name", "(?<word>\\w+)", "hi", "$word!", "hi!"},
     {"unknown name", "(?<word>\\w+)", "hi", "[$other]", "[]"},
