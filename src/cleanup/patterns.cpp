@@ -11,12 +11,12 @@
 namespace kavel {
 namespace {
 
-struct PatternSpec {
+struct PatternEntry {
   std::string_view name;
   std::string_view text;
 };
 
-constexpr std::array<PatternSpec, kCleanupPatternCount> kPatterns = {{
+constexpr std::array<PatternEntry, kCleanupPatternCount> kPatterns = {{
 #define KAVEL_CLEANUP_PATTERN(name, text) {#name, text},
 #include "cleanup/pattern_table.inc"
 #undef KAVEL_CLEANUP_PATTERN
@@ -31,11 +31,11 @@ struct PatternSlot {
 
 constinit std::array<PatternSlot, kCleanupPatternCount> g_slots{};
 
-const Regex& compile_slot(PatternSlot& slot, const PatternSpec& spec) {
+const Regex& compile_slot(PatternSlot& slot, const PatternEntry& entry) {
   std::lock_guard lock(slot.compiling);
   if (const Regex* done = slot.compiled.load(std::memory_order_acquire)) return *done;
-  auto re = regex_compile(spec.text, spec.name);
-  if (!re) throw std::logic_error(fmt::format("valid regex: {}: {}", spec.name, re.error()));
+  auto re = regex_compile(entry.text, entry.name);
+  if (!re) throw std::logic_error(fmt::format("valid regex: {}: {}", entry.name, re.error()));
   const Regex* done = new Regex(std::move(*re));
   slot.compiled.store(done, std::memory_order_release);
   return *done;
