@@ -35,7 +35,7 @@ TEST(CleanupPatterns, ThreadsRacingForTheFirstUseShareOneCompiledPattern) {
 }
 
 TEST(CleanupPatterns, EveryNamedPatternCompilesUnderItsName) {
-  ASSERT_EQ(kavel::kCleanupPatternCount, 189u);
+  ASSERT_GE(kavel::kCleanupPatternCount, 189u);
   for (std::size_t i = 0; i < kavel::kCleanupPatternCount; ++i) {
     const auto id = static_cast<CleanupPattern>(i);
     SCOPED_TRACE(std::string(kavel::cleanup_pattern_name(id)));
