@@ -9,6 +9,12 @@ const char* layer_name() { return "fake"; }
 
 namespace kavel::platform::fake {
 
-void reset_all() { reset_desktop(); }
+void reset_all() {
+  reset_paths();
+  reset_credentials();
+  reset_autostart();
+  reset_foreground();
+  reset_desktop();
+}
 
 }  // namespace kavel::platform::fake

@@ -12,6 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/text.h"
+
 namespace kavel::platform {
 namespace {
 
@@ -23,18 +26,6 @@ std::string take_error(GError* error) {
   std::string text = error != nullptr ? error->message : "unknown error";
   if (error != nullptr) g_error_free(error);
   return text;
-}
-
-// One Exec argument, quoted so that blanks and shell characters stay literal; '%' is doubled so
-// that it is no field code.
-std::string exec_argument(std::string_view argument) {
-  std::string quoted = "\"";
-  for (char c : argument) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    if (c == '%') quoted += '%';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 bool valid_scheme(std::string_view scheme) {
@@ -54,7 +45,7 @@ std::expected<void, std::string> write_entry(const std::filesystem::path& file, 
   const char* group = "Desktop Entry";
   g_key_file_set_string(entry.get(), group, "Type", "Application");
   g_key_file_set_string(entry.get(), group, "Name", "Kavel");
-  g_key_file_set_string(entry.get(), group, "Exec", (exec_argument(exe) + " %u").c_str());
+  g_key_file_set_string(entry.get(), group, "Exec", (linux_layer::desktop_exec_argument(exe) + " %u").c_str());
   g_key_file_set_string(entry.get(), group, "MimeType", (mime_type + ";").c_str());
   g_key_file_set_boolean(entry.get(), group, "NoDisplay", TRUE);
   g_key_file_set_boolean(entry.get(), group, "Terminal", FALSE);
@@ -84,7 +75,8 @@ std::expected<void, std::string> register_url_scheme(std::string_view scheme) {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected(fmt::format("Failed to get the executable path: {}", error.message()));
-  if (!g_utf8_validate(exe.c_str(), -1, nullptr)) {
+  // A desktop file is UTF-8; a path that is not cannot be written into it faithfully.
+  if (!linux_layer::is_valid_utf8(exe.native())) {
     return std::unexpected(fmt::format("The executable path is not valid UTF-8: {}", exe.string()));
   }
   const std::string desktop_id = fmt::format("kavel-url-{}.desktop", scheme);
