@@ -19,7 +19,7 @@ namespace {
 struct Pool {
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::function<void()>> tasks;
+  std::deque<std::move_only_function<void()>> tasks;
   bool started = false;
 };
 
@@ -30,7 +30,7 @@ Pool& pool() {
 
 void worker_loop(Pool& p) {
   for (;;) {
-    std::function<void()> task;
+    std::move_only_function<void()> task;
     {
       std::unique_lock lock(p.mutex);
       p.wake.wait(lock, [&] { return !p.tasks.empty(); });
@@ -56,7 +56,7 @@ void start_workers(Pool& p) {
 
 }  // namespace
 
-void spawn_async(std::function<void()> fn) {
+void spawn_async(std::move_only_function<void()> fn) {
   Pool& p = pool();
   bool start = false;
   {

@@ -72,7 +72,7 @@ void guarded(F&& fn) noexcept {
 // ---- main-loop queue ------------------------------------------------------------------------
 
 struct Posted {
-  std::function<void()> fn;
+  std::move_only_function<void()> fn;
 };
 
 gboolean run_posted(gpointer data) {
@@ -563,7 +563,7 @@ bool on_main_thread() {
   return s != nullptr && s->main_thread == std::this_thread::get_id();
 }
 
-bool post_to_main(std::function<void()> fn) {
+bool post_to_main(std::move_only_function<void()> fn) {
   if (!shell_running()) return false;
   g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new Posted{std::move(fn)}, free_posted);
   return true;

@@ -90,10 +90,10 @@ bool shell_running();
 bool on_main_thread();
 
 // Queues `fn` on the main loop; it runs after the current event. False when no loop runs.
-bool post_to_main(std::function<void()> fn);
+bool post_to_main(std::move_only_function<void()> fn);
 
 // Runs `fn` on the async pool (named worker threads, started on first use).
-void spawn_async(std::function<void()> fn);
+void spawn_async(std::move_only_function<void()> fn);
 
 // Ends the loop; run_shell then returns `status`. When no loop runs the process ends at once.
 void request_exit(int status);
