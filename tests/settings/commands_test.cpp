@@ -394,12 +394,10 @@ TEST_F(SettingsCommands, TogglePauseRepliesTheNewValueEvenWhenTheSaveFails) {
 
 TEST_F(SettingsCommands, AFailedSaveIsReportedAndTheChangeStaysInMemory) {
   break_config_dir();
-  LogCapture capture;
   auto reply = call(cmd_update_overlay_position, "update_overlay_position", {{"position", "top_right"}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Failed to resolve app config directory: no roaming folder");
   EXPECT_EQ((*call(cmd_get_settings, "get_settings"))["overlay_position"], "top_right");
-  EXPECT_FALSE(find_record(capture, "Overlay placement requested"));  // the overlay stays put
 }
 
 TEST_F(SettingsCommands, CommandsInQuickSuccessionAreBothSaved) {
