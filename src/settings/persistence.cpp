@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "platform/paths.h"
+#include "settings/events.h"
 #include "settings/file_io.h"
 #include "settings/settings_json.h"
 
@@ -73,6 +74,16 @@ std::expected<void, std::string> save_settings(const SettingsSnapshot& snapshot)
 
 std::expected<void, std::string> save_settings(const AppSettings& settings) {
   return save_settings(SettingsSnapshot{settings, next_settings_revision()});
+}
+
+void change_settings_and_notify(SettingsState* state, const std::function<void(AppSettings&)>& change) {
+  if (state == nullptr) return;
+  auto guard = state->settings.lock();
+  if (!guard) return;
+  change(**guard);
+  auto snapshot = take_snapshot(**guard);
+  (void)save_settings(snapshot);
+  (void)emit_settings_updated(std::move(snapshot.settings));
 }
 
 AppSettings load_settings() {

@@ -3,6 +3,7 @@
 // Log events use the target "kavel_lib::settings".
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "settings/settings.h"
@@ -22,6 +23,12 @@ std::expected<std::filesystem::path, std::string> settings_path();
 std::expected<void, std::string> save_settings(const SettingsSnapshot& snapshot);
 // A record that did not come from the state (the set-up hook's first saves) counts as newest.
 std::expected<void, std::string> save_settings(const AppSettings& settings);
+
+// The settings changes of the transcription worker's voice commands (pause, resume, switch
+// language): change, save and emit "settings-updated" all while holding the lock, so the file and
+// the front end follow the changes in the order they were made. A missing state or a poisoned
+// lock changes nothing; failures of the save and of the emit are ignored.
+void change_settings_and_notify(SettingsState* state, const std::function<void(AppSettings&)>& change);
 
 // The start-up load: the record in settings.json, or the defaults. Never fails. A missing file
 // is created with the defaults; a file that exists but cannot be read or parsed is moved aside

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "settings/events.h"
 #include "settings/file_io.h"
 #include "settings/settings_fixture.h"
 
@@ -174,6 +175,28 @@ TEST_F(Persistence, ConcurrentSettersLeaveTheLastRecordOnDisk) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(saved(), current());
   EXPECT_TRUE(other_files().empty());
+}
+
+TEST_F(Persistence, VoiceCommandChangesAreSavedAndBroadcast) {
+  std::vector<std::pair<std::string, std::string>> events;
+  set_event_emitter([&](std::string_view event, const std::string& payload) -> std::expected<void, std::string> {
+    events.emplace_back(event, payload);
+    return {};
+  });
+  change_settings_and_notify(&state_, [](AppSettings& s) { s.is_paused = true; });
+  set_event_emitter(nullptr);
+
+  EXPECT_TRUE(current().is_paused);
+  EXPECT_EQ(saved(), current());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "settings-updated");
+  EXPECT_EQ(events[0].second, settings_to_json(current()));  // the get_settings reply, byte for byte
+
+  poison_settings_lock();
+  change_settings_and_notify(&state_, [](AppSettings& s) { s.language = "de"; });
+  change_settings_and_notify(nullptr, [](AppSettings& s) { s.language = "de"; });
+  EXPECT_EQ(saved()->language, "auto");
+  EXPECT_FALSE(emit_settings_updated(default_settings()));  // no emitter installed
 }
 
 TEST(FileIo, OnlyAMissingFileCountsAsNotFound) {

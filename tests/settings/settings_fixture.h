@@ -59,9 +59,10 @@ class SettingsFixture : public ::testing::Test {
     return command(IpcArgs{name, payload});
   }
 
+  // The record in the state (read through a poisoned lock too).
   AppSettings current() {
     auto guard = state_.settings.lock();
-    return clone_settings(**guard);
+    return clone_settings(guard ? **guard : *guard.error().get_ref());
   }
 
   // The record in settings.json, or nullopt when there is no readable file.
