@@ -230,6 +230,7 @@ std::string styled(const std::vector<std::string>& parts, CaseStyle style) {
 
 std::string apply_case_styles(std::string text) {
   const std::string folded = ascii_lower(text);
+  if (!folded.contains("case") && !folded.contains("caps")) return text;  // in every phrase
   std::string out;
   std::size_t cursor = 0;
   while (cursor < text.size()) {

@@ -20,27 +20,29 @@ std::string fenced_code_block(const RegexCaptures& caps) {
 
 std::string format_code_comments(std::string text) {
   text = apply_word_rules(std::move(text), {
-      {RE_CODING_01, "// TODO: $1"},
-      {RE_CODING_02, "// FIXME: $1"},
-      {RE_CODING_03, "// NOTE: $1"},
-      {RE_CODING_04, "// BUG: $1"},
-      {RE_CODING_05, "/// $1"},
-      {RE_CODING_06, "// $1"},
+      {RE_CODING_01, "// TODO: $1", "comment"},
+      {RE_CODING_02, "// FIXME: $1", "comment"},
+      {RE_CODING_03, "// NOTE: $1", "comment"},
+      {RE_CODING_04, "// BUG: $1", "comment"},
+      {RE_CODING_05, "/// $1", "comment|docstring"},
+      {RE_CODING_06, "// $1", "comment"},
   });
-  text = regex_replace_all_with(cleanup_pattern(RE_CODING_07), text, fenced_code_block);
+  if (has_cue(fold_for_cues(text), "block")) {
+    text = regex_replace_all_with(cleanup_pattern(RE_CODING_07), text, fenced_code_block);
+  }
   return apply_word_rules(std::move(text), {
-      {RE_CODING_08, " <--> "},
-      {RE_CODING_09, " ==> "},
-      {RE_CODING_10, " --> "},
-      {RE_CODING_11, " <-- "},
-      {RE_CODING_12, " \u2605 "},
-      {RE_CODING_13, " \u2713 "},
-      {RE_CODING_14, " \u2717 "},
-      {RE_CODING_15, "@channel"},
-      {RE_CODING_16, "@here"},
-      {RE_CODING_17, "@everyone"},
-      {RE_CODING_18, "Please find the attached document."},
-      {RE_CODING_19, "Please let me know if you have any questions."},
+      {RE_CODING_08, " <--> ", "arrow"},
+      {RE_CODING_09, " ==> ", "arrow"},
+      {RE_CODING_10, " --> ", "arrow"},
+      {RE_CODING_11, " <-- ", "arrow"},
+      {RE_CODING_12, " \u2605 ", "star"},
+      {RE_CODING_13, " \u2713 ", "glyph"},
+      {RE_CODING_14, " \u2717 ", "glyph"},
+      {RE_CODING_15, "@channel", "channel"},
+      {RE_CODING_16, "@here", "here"},
+      {RE_CODING_17, "@everyone", "everyone"},
+      {RE_CODING_18, "Please find the attached document.", "attached"},
+      {RE_CODING_19, "Please let me know if you have any questions.", "questions"},
   });
 }
 

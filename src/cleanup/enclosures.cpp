@@ -2,6 +2,7 @@
 // "in parentheses optional" gives "(optional)".
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 
@@ -14,24 +15,25 @@ struct Enclosure {
   CleanupPattern pattern;
   std::string_view open;
   std::string_view close;
-  bool guarded = false;  // group 1 is spoken punctuation's "open quote", group 2 the enclosed text
+  std::string_view cues;  // one of these words is in every match
+  bool guarded = false;   // group 1 is spoken punctuation's "open quote", group 2 the enclosed text
 };
 
 // Each closed form before the open form of the same marks, so a spoken closing phrase is
 // honoured when there is one.
 constexpr Enclosure kEnclosures[] = {
-    {RE_ENCLOSURE_GUARDED_01, "\"", "\"", true},
-    {RE_ENCLOSURE_02, "\"", "\""},
-    {RE_ENCLOSURE_GUARDED_03, "'", "'", true},
-    {RE_ENCLOSURE_04, "'", "'"},
-    {RE_ENCLOSURE_05, "(", ")"},
-    {RE_ENCLOSURE_06, "(", ")"},
-    {RE_ENCLOSURE_07, "[", "]"},
-    {RE_ENCLOSURE_08, "[", "]"},
-    {RE_ENCLOSURE_09, "{", "}"},
-    {RE_ENCLOSURE_10, "{", "}"},
-    {RE_ENCLOSURE_11, "`", "`"},
-    {RE_ENCLOSURE_12, "`", "`"},
+    {RE_ENCLOSURE_GUARDED_01, "\"", "\"", "quote", true},
+    {RE_ENCLOSURE_02, "\"", "\"", "quote"},
+    {RE_ENCLOSURE_GUARDED_03, "'", "'", "quote", true},
+    {RE_ENCLOSURE_04, "'", "'", "quote"},
+    {RE_ENCLOSURE_05, "(", ")", "paren"},
+    {RE_ENCLOSURE_06, "(", ")", "paren"},
+    {RE_ENCLOSURE_07, "[", "]", "bracket"},
+    {RE_ENCLOSURE_08, "[", "]", "bracket"},
+    {RE_ENCLOSURE_09, "{", "}", "brace|bracket"},
+    {RE_ENCLOSURE_10, "{", "}", "brace|bracket"},
+    {RE_ENCLOSURE_11, "`", "`", "backtick"},
+    {RE_ENCLOSURE_12, "`", "`", "backtick"},
 };
 
 std::string enclose(const Enclosure& enclosure, const RegexCaptures& caps) {
@@ -45,9 +47,14 @@ std::string enclose(const Enclosure& enclosure, const RegexCaptures& caps) {
 }  // namespace
 
 std::string apply_enclosure_phrases(std::string text) {
+  std::string folded = fold_for_cues(text);
   for (const Enclosure& enclosure : kEnclosures) {
-    text = regex_replace_all_with(cleanup_pattern(enclosure.pattern), text,
-                                  [&](const RegexCaptures& caps) { return enclose(enclosure, caps); });
+    if (!has_cue(folded, enclosure.cues)) continue;
+    std::string rewritten = regex_replace_all_with(cleanup_pattern(enclosure.pattern), text,
+                                                   [&](const RegexCaptures& caps) { return enclose(enclosure, caps); });
+    if (rewritten == text) continue;
+    text = std::move(rewritten);
+    folded = fold_for_cues(text);
   }
   return text;
 }

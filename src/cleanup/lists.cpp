@@ -61,8 +61,8 @@ std::string format_spoken_lists(std::string text) {
       lower.contains("item two")) {
     text = number_items(std::move(text));
   }
-  if (regex_is_match(cleanup_pattern(RE_LIST_05), text) && regex_is_match(cleanup_pattern(RE_LIST_06), text) &&
-      !lower.contains("at first")) {
+  if (has_cue(fold_for_cues(text), "first") && regex_is_match(cleanup_pattern(RE_LIST_05), text) &&
+      regex_is_match(cleanup_pattern(RE_LIST_06), text) && !lower.contains("at first")) {
     text = number_ordinals(std::move(text));
   }
   return tidy_line_starts(std::move(text));

@@ -68,24 +68,27 @@ constexpr Phrase TRANSLATION_PHRASEBOOK[] = {
 struct Loanword {
   std::string_view pattern;
   std::string_view replacement;
+  std::string_view cue;  // a word every match contains
 };
 
 constexpr Loanword LOANWORD_RULES[] = {
-    {R"re((?i)\bdeja\s+vu\b)re", "déjà vu"},
-    {R"re((?i)\bvis\s+a\s+vis\b)re", "vis-à-vis"},
-    {R"re((?i)\bbon\s+appetit\b)re", "bon appétit"},
-    {R"re((?i)\bdoppelganger\b)re", "doppelgänger"},
-    {R"re((?i)\bet\s+cetera\b)re", "etc."},
-    {R"re((?i)\bad\s+hoc\b)re", "ad hoc"},
-    {R"re((?i)\bpro\s+bono\b)re", "pro bono"},
-    {R"re((?i)\bde\s+facto\b)re", "de facto"},
-    {R"re((?i)\bquid\s+pro\s+quo\b)re", "quid pro quo"},
-    {R"re((?i)\bper\s+se\b)re", "per se"},
-    {R"re((?i)\bstatus\s+quo\b)re", "status quo"},
-    {R"re((?i)\bvice\s+versa\b)re", "vice versa"},
-    {R"re((?i)\bbona\s+fide\b)re", "bona fide"},
+    {R"re((?i)\bdeja\s+vu\b)re", "déjà vu", "deja"},
+    {R"re((?i)\bvis\s+a\s+vis\b)re", "vis-à-vis", "vis"},
+    {R"re((?i)\bbon\s+appetit\b)re", "bon appétit", "bon"},
+    {R"re((?i)\bdoppelganger\b)re", "doppelgänger", "doppelganger"},
+    {R"re((?i)\bet\s+cetera\b)re", "etc.", "cetera"},
+    {R"re((?i)\bad\s+hoc\b)re", "ad hoc", "hoc"},
+    {R"re((?i)\bpro\s+bono\b)re", "pro bono", "bono"},
+    {R"re((?i)\bde\s+facto\b)re", "de facto", "facto"},
+    {R"re((?i)\bquid\s+pro\s+quo\b)re", "quid pro quo", "quid"},
+    {R"re((?i)\bper\s+se\b)re", "per se", "per"},
+    {R"re((?i)\bstatus\s+quo\b)re", "status quo", "status"},
+    {R"re((?i)\bvice\s+versa\b)re", "vice versa", "vice"},
+    {R"re((?i)\bbona\s+fide\b)re", "bona fide", "bona"},
 };
 // clang-format on
+
+constexpr std::string_view kLanguageCues = "spanish|french|german|italian|japanese|portuguese|chinese|hindi";
 
 std::string ascii_lower(std::string_view text) {
   std::string lower(text);
@@ -109,10 +112,13 @@ std::string translate_directive(const RegexCaptures& caps) {
 }  // namespace
 
 std::string apply_translation_directive(std::string text) {
-  const Regex& directive = cleanup_pattern(CleanupPattern::RE_TRANSLATE_01);
-  if (regex_is_match(directive, text)) text = regex_replace_all_with(directive, text, translate_directive);
+  if (has_cue(fold_for_cues(text), kLanguageCues)) {
+    text = regex_replace_all_with(cleanup_pattern(CleanupPattern::RE_TRANSLATE_01), text, translate_directive);
+  }
+  // The replacements only respell their own words, so one fold serves all thirteen rules.
+  const std::string folded = fold_for_cues(text);
   for (const Loanword& rule : LOANWORD_RULES) {
-    text = apply_runtime_rule(std::move(text), rule.pattern, rule.replacement);
+    if (has_cue(folded, rule.cue)) text = apply_runtime_rule(std::move(text), rule.pattern, rule.replacement);
   }
   return text;
 }

@@ -4,8 +4,45 @@
 
 namespace kavel {
 
+std::string fold_for_cues(std::string_view text) {
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= 'A' && c <= 'Z') {
+      folded.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else if (text.substr(i, 3) == "\u212A") {
+      folded.push_back('k');
+      i += 2;
+    } else if (text.substr(i, 2) == "\u017F") {
+      folded.push_back('s');
+      i += 1;
+    } else {
+      folded.push_back(c);
+    }
+  }
+  return folded;
+}
+
+bool has_cue(std::string_view folded, std::string_view cues) {
+  if (cues.empty()) return true;
+  while (true) {
+    const std::size_t bar = cues.find('|');
+    if (folded.contains(cues.substr(0, bar))) return true;
+    if (bar == std::string_view::npos) return false;
+    cues.remove_prefix(bar + 1);
+  }
+}
+
 std::string apply_word_rules(std::string text, std::initializer_list<WordRule> rules) {
-  for (const WordRule& rule : rules) text = regex_replace_all(cleanup_pattern(rule.pattern), text, rule.replacement);
+  std::string folded = fold_for_cues(text);
+  for (const WordRule& rule : rules) {
+    if (!has_cue(folded, rule.cues)) continue;
+    std::string rewritten = regex_replace_all(cleanup_pattern(rule.pattern), text, rule.replacement);
+    if (rewritten == text) continue;
+    text = std::move(rewritten);
+    folded = fold_for_cues(text);
+  }
   return text;
 }
 

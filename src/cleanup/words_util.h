@@ -1,5 +1,6 @@
 #pragma once
-// Helpers the spoken-word stages share: named rules applied in order.
+// Helpers the spoken-word stages share: named rules applied in order, each skipped cheaply when
+// the text lacks the word its pattern needs.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -8,10 +9,22 @@
 
 namespace kavel {
 
-// A named pattern and its replacement template.
+// The text as the cue tests see it: ASCII letters lower-cased, and the two other characters
+// that case-insensitive matching equates with an ASCII letter (KELVIN SIGN with "k", LONG S with
+// "s") replaced by that letter. Every other byte is copied. A case-insensitive match of an ASCII
+// word therefore always leaves that word, in lower case, in the folded text.
+std::string fold_for_cues(std::string_view text);
+
+// Whether the folded text contains one of the "|"-separated ASCII lower-case words of `cues`
+// (an empty `cues` always holds).
+bool has_cue(std::string_view folded, std::string_view cues);
+
+// A named pattern, its replacement template, and the words one of which every match contains
+// (the rule is skipped when the text has none of them).
 struct WordRule {
   CleanupPattern pattern;
   std::string_view replacement;
+  std::string_view cues;
 };
 
 // Every rule in order, each applied (replace-all) to the result of the one before.

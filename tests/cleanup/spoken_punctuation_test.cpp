@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"yes em dash no", "yes - no"},
         StageCase{"yes dash no", "yes - no"},
         StageCase{"a Comma b", "a, b"},
+        // Case-insensitive matching equates LONG S with "s" and KELVIN SIGN with "k".
+        StageCase{"a \u017Flash b, \u212Aavel dot COM", "a / b, \u212Aavel .COM"},
+        StageCase{"A SLASH B BAC\u212ASLASH C", "A / B \\ C"},
         // Whole words only.
         StageCase{"commander periodic colonel", "commander periodic colonel"}));
 
