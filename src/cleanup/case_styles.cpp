@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 #include "cleanup/utilities.h"
 #include "core/unicode.h"
 
@@ -65,14 +66,6 @@ bool is_ascii_punctuation(char c) {
 }
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
-
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 bool starts_word_character(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return false;

@@ -90,14 +90,6 @@ constexpr Loanword LOANWORD_RULES[] = {
 
 constexpr std::string_view kLanguageCues = "spanish|french|german|italian|japanese|portuguese|chinese|hindi";
 
-std::string ascii_lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // The whole directive goes when the phrasebook knows the phrase; otherwise it stays as dictated.
 std::string translate_directive(const RegexCaptures& caps) {
   const std::string language = ascii_lower(caps.str(1));

@@ -24,6 +24,14 @@ std::string fold_for_cues(std::string_view text) {
   return folded;
 }
 
+std::string ascii_lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 bool has_cue(std::string_view folded, std::string_view cues) {
   if (cues.empty()) return true;
   while (true) {

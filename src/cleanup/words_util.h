@@ -15,6 +15,9 @@ namespace kavel {
 // word therefore always leaves that word, in lower case, in the folded text.
 std::string fold_for_cues(std::string_view text);
 
+// ASCII letters lower-cased, every other byte as it is (byte offsets stay the same).
+std::string ascii_lower(std::string_view text);
+
 // Whether the folded text contains one of the "|"-separated ASCII lower-case words of `cues`
 // (an empty `cues` always holds).
 bool has_cue(std::string_view folded, std::string_view cues);
