@@ -43,8 +43,11 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"a open quote b close quote then quote c unquote", "a open quote b close quote then \"c\""}));
 
 TEST(EnclosuresThenSpokenPunctuation, OpenQuoteGivesQuotedWords) {
-  for (const auto& [input, expected] : {std::pair{"he said open quote hi close quote", "he said \"hi\""},
-                                        std::pair{"she said open single quote ok close single quote", "she said 'ok'"}}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"he said open quote hi close quote", "he said \"hi\""},
+      {"she said open single quote ok close single quote", "she said 'ok'"},
+  };
+  for (const auto& [input, expected] : cases) {
     EXPECT_EQ(kavel::convert_spoken_punctuation(kavel::apply_enclosure_phrases(input)), expected) << input;
   }
 }

@@ -17,7 +17,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StageCase{"Team table headers name column role new row Ann column lead new row Bob column dev",
                   "Team\n\n| Name | Role |\n| --- | --- |\n| Ann | lead |\n| Bob | dev |"},
-        StageCase{"create table header a column b column c new row x", "| A | B | C |\n| --- | --- | --- |\n| x |  |  |"},
+        StageCase{"create table header a column b column c new row x",
+                  "| A | B | C |\n| --- | --- | --- |\n| x |  |  |"},
         StageCase{"table headers name new row Ann column lead", "| Name | Col 2 |\n| --- | --- |\n| Ann | lead |"},
         StageCase{"table headers one. column two..", "| One | Two |\n| --- | --- |"},
         StageCase{"markdown table headers a next row b next column c",
