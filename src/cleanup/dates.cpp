@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
@@ -48,19 +49,27 @@ std::string month_date(const RegexCaptures& caps) {
 }  // namespace
 
 std::string format_dates_and_times(std::string text) {
-  text = replace_named(RE_DATETIME_01, text, "$1:15");
-  text = replace_named(RE_DATETIME_02, text, "$1:30");
-  text = regex_replace_all_with(cleanup_pattern(RE_DATETIME_03), text, quarter_to);
-  text = replace_named(RE_DATETIME_04, text, "$1:$2 AM");
-  text = replace_named(RE_DATETIME_05, text, "$1:$2 PM");
-  text = replace_named(RE_DATETIME_06, text, "${1}${2}:00 AM");
-  text = replace_named(RE_DATETIME_07, text, "${1}${2}:00 PM");
-  text = regex_replace_all_with(cleanup_pattern(RE_DATETIME_08), text, time_zone);
-  text = replace_named(RE_DATETIME_09, text, "$1:00");
-  text = regex_replace_all_with(cleanup_pattern(RE_DATETIME_10), text, capitalised_match);
-  text = replace_named(RE_DATETIME_11, text, "$1 - $2");
-  text = regex_replace_all_with(cleanup_pattern(RE_DATETIME_12), text, month_date);
-  return text;
+  CuedText cued(std::move(text));
+  const auto rule = [&cued](CleanupPattern id, const RuleCue& cue, std::string_view replacement_template) {
+    cued.apply(cue, [&](std::string_view t) { return replace_named(id, t, replacement_template); });
+  };
+  const auto computed = [&cued](CleanupPattern id, const RuleCue& cue, const RegexReplacer& replacer) {
+    cued.apply(cue, [&](std::string_view t) { return regex_replace_all_with(cleanup_pattern(id), t, replacer); });
+  };
+  rule(RE_DATETIME_01, {"quarter past 0"}, "$1:15");
+  rule(RE_DATETIME_02, {"half past 0"}, "$1:30");
+  computed(RE_DATETIME_03, {"quarter to 0"}, quarter_to);
+  rule(RE_DATETIME_04, {"00_a_m"}, "$1:$2 AM");
+  rule(RE_DATETIME_05, {"00_p_m"}, "$1:$2 PM");
+  rule(RE_DATETIME_06, {"0_a_m"}, "${1}${2}:00 AM");
+  rule(RE_DATETIME_07, {"0_p_m"}, "${1}${2}:00 PM");
+  computed(RE_DATETIME_08, {"00 am|00 pm"}, time_zone);
+  rule(RE_DATETIME_09, {"0_oclock|0_o'clock"}, "$1:00");
+  computed(RE_DATETIME_10, {"day"}, capitalised_match);
+  rule(RE_DATETIME_11, {" through "}, "$1 - $2");
+  computed(RE_DATETIME_12, {"january 0|february 0|march 0|april 0|may 0|june 0|july 0|august 0|september 0|october 0|november 0|december 0"},
+           month_date);
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

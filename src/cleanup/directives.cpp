@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
@@ -71,14 +72,22 @@ std::string key_caps(const RegexCaptures& caps) {
 }
 
 std::string apply_markup_rules(std::string text) {
-  text = regex_replace_all_with(cleanup_pattern(RE_DIRECTIVE_01), text, key_caps);
-  text = regex_replace_all_with(cleanup_pattern(RE_DIRECTIVE_02), text, key_caps);
-  text = regex_replace_all_with(cleanup_pattern(RE_DIRECTIVE_03), text, key_caps);
-  text = replace_named(RE_DIRECTIVE_04, text, "PS> $1");
-  text = replace_named(RE_DIRECTIVE_05, text, "$ $1");
-  text = replace_named(RE_DIRECTIVE_06, text, "C:\\> $1");
-  text = replace_named(RE_DIRECTIVE_07, text, "<mark>$1</mark>");
-  return replace_named(RE_DIRECTIVE_08, text, "<details>\n<summary>$1</summary>\n\n$2\n</details>");
+  CuedText cued(std::move(text));
+  const auto rule = [&cued](CleanupPattern id, const RuleCue& cue, std::string_view replacement_template) {
+    cued.apply(cue, [&](std::string_view t) { return replace_named(id, t, replacement_template); });
+  };
+  const auto keys = [&cued](CleanupPattern id, const RuleCue& cue) {
+    cued.apply(cue, [&](std::string_view t) { return regex_replace_all_with(cleanup_pattern(id), t, key_caps); });
+  };
+  keys(RE_DIRECTIVE_01, {"press|hit|shortcut"});
+  keys(RE_DIRECTIVE_02, {"press|hit|shortcut"});
+  keys(RE_DIRECTIVE_03, {"press|hit"});
+  rule(RE_DIRECTIVE_04, {"prompt"}, "PS> $1");
+  rule(RE_DIRECTIVE_05, {"prompt"}, "$ $1");
+  rule(RE_DIRECTIVE_06, {"prompt"}, "C:\\> $1");
+  rule(RE_DIRECTIVE_07, {"end highlight|unhighlight|close highlight|end mark"}, "<mark>$1</mark>");
+  rule(RE_DIRECTIVE_08, {"end details|close details", false, "new line|newline"}, "<details>\n<summary>$1</summary>\n\n$2\n</details>");
+  return std::move(cued.text);
 }
 
 // A directive's body is everything after the directive words: the pattern's last group starts

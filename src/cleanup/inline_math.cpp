@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
@@ -99,20 +100,24 @@ std::string format_math_result(double value) {
 std::string evaluate_inline_math(std::string text) {
   if (!has_math_trigger(text)) return text;
   using enum CleanupPattern;
-  text = apply_math_rule(RE_MATH_01, text, [](double a, double b) { return result_text(a / 100 * b); });
-  text = apply_math_rule(RE_MATH_02, text, [](double a, double b) { return result_text(b - a / 100 * b); });
-  text = apply_math_rule(RE_MATH_03, text, [](double a, double) { return result_text(std::sqrt(a)); });
-  text = apply_math_rule(RE_MATH_04, text, [](double a, double) { return result_text(a * a); });
-  text = apply_math_rule(RE_MATH_05, text, [](double a, double) { return result_text(a * a * a); });
-  text = apply_math_rule(RE_MATH_06, text, [](double a, double b) { return result_text(std::pow(a, b)); });
-  text = apply_math_rule(RE_MATH_07, text, [](double a, double b) { return result_text(a * b); });
-  text = apply_math_rule(RE_MATH_08, text, [](double a, double b) -> std::optional<std::string> {
+  CuedText cued(std::move(text));
+  const auto rule = [&cued](CleanupPattern id, std::string_view words, const Operation& operation) {
+    cued.apply({words}, [&](std::string_view current) { return apply_math_rule(id, current, operation); });
+  };
+  rule(RE_MATH_01, "0_percent of 0|0_% of 0", [](double a, double b) { return result_text(a / 100 * b); });
+  rule(RE_MATH_02, "0_percent off 0|0_% off 0", [](double a, double b) { return result_text(b - a / 100 * b); });
+  rule(RE_MATH_03, "square root of 0", [](double a, double) { return result_text(std::sqrt(a)); });
+  rule(RE_MATH_04, "0 squared", [](double a, double) { return result_text(a * a); });
+  rule(RE_MATH_05, "0 cubed", [](double a, double) { return result_text(a * a * a); });
+  rule(RE_MATH_06, "0_to the|0_power", [](double a, double b) { return result_text(std::pow(a, b)); });
+  rule(RE_MATH_07, "0_times_0|0_multiplied by_0|0_*_0|0 x 0", [](double a, double b) { return result_text(a * b); });
+  rule(RE_MATH_08, "0_divided by_0|0 over 0|0 / 0", [](double a, double b) -> std::optional<std::string> {
     if (std::fabs(b) < 1e-9) return "undefined";
     return result_text(a / b);
   });
-  text = apply_math_rule(RE_MATH_09, text, [](double a, double b) { return result_text(a + b); });
-  text = apply_math_rule(RE_MATH_10, text, [](double a, double b) { return result_text(a - b); });
-  return text;
+  rule(RE_MATH_09, "0_plus_0|0_+_0", [](double a, double b) { return result_text(a + b); });
+  rule(RE_MATH_10, "0_minus_0|0 - 0", [](double a, double b) { return result_text(a - b); });
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

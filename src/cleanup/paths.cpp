@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
@@ -96,12 +97,14 @@ std::string drive_path(const RegexCaptures& caps) {
   return fmt::format("{}:\\{}", ascii_upper(caps.str(1)), caps.str(2));
 }
 
-std::string join_segments(std::string text, CleanupPattern id, std::string_view replacement_template) {
+// Each pass joins one more spoken segment to every path; a pass runs only while one matches.
+void join_segments(CuedText& cued, CleanupPattern id, const RuleCue& cue, std::string_view replacement_template) {
   const Regex& re = cleanup_pattern(id);
-  for (int pass = 0; pass < kPathSegmentPasses && regex_is_match(re, text); ++pass)
-    text = regex_replace_all(re, text, replacement_template);
-  return text;
+  for (int pass = 0; pass < kPathSegmentPasses && cue_present(cued.cues, cue) && regex_is_match(re, cued.text); ++pass)
+    cued.apply({}, [&](std::string_view t) { return regex_replace_all(re, t, replacement_template); });
 }
+
+constexpr std::string_view kCalloutKinds = "note|warning|tip|important|caution";
 
 }  // namespace
 
@@ -123,23 +126,33 @@ std::optional<std::uint8_t> parse_spoken_octet(std::string_view text) {
 }
 
 std::string format_paths_and_networks(std::string text) {
-  text = regex_replace_first_with(cleanup_pattern(RE_UNIT_PATH_01), text, callout_at_start);
-  text = regex_replace_all_with(cleanup_pattern(RE_UNIT_PATH_02), text, callout_after_break);
-  text = regex_replace_all_with(cleanup_pattern(RE_UNIT_PATH_03), text, callout_after_break);
-  text = regex_replace_all_with(cleanup_pattern(RE_UNIT_PATH_04), text, ipv4_address);
-  text = replace_named(RE_UNIT_PATH_05, text, "$1:$2");
-  text = replace_named(RE_UNIT_PATH_06, text, "$1/$2");
-  text = regex_replace_all_with(cleanup_pattern(RE_UNIT_PATH_07), text, environment_variable);
-  text = regex_replace_all_with(cleanup_pattern(RE_UNIT_PATH_08), text, drive_path);
-  text = replace_named(RE_UNIT_PATH_09, text, "$1\\$2");
-  text = join_segments(std::move(text), RE_UNIT_PATH_10, "$1\\$2");
-  text = replace_named(RE_UNIT_PATH_11, text, "/$1");
-  text = replace_named(RE_UNIT_PATH_12, text, "~/.$1");
-  text = replace_named(RE_UNIT_PATH_13, text, "~/$1");
-  text = replace_named(RE_UNIT_PATH_14, text, "../$1");
-  text = replace_named(RE_UNIT_PATH_15, text, "./$1");
-  text = join_segments(std::move(text), RE_UNIT_PATH_16, "$1/$2");
-  return replace_named(RE_UNIT_PATH_17, text, "$1.$2");
+  CuedText cued(std::move(text));
+  const auto rule = [&cued](CleanupPattern id, const RuleCue& cue, std::string_view replacement_template) {
+    cued.apply(cue, [&](std::string_view t) { return replace_named(id, t, replacement_template); });
+  };
+  const auto computed = [&cued](CleanupPattern id, const RuleCue& cue, const RegexReplacer& replacer) {
+    cued.apply(cue, [&](std::string_view t) { return regex_replace_all_with(cleanup_pattern(id), t, replacer); });
+  };
+  cued.apply({kCalloutKinds}, [](std::string_view t) {
+    return regex_replace_first_with(cleanup_pattern(RE_UNIT_PATH_01), t, callout_at_start);
+  });
+  computed(RE_UNIT_PATH_02, {kCalloutKinds}, callout_after_break);
+  computed(RE_UNIT_PATH_03, {kCalloutKinds}, callout_after_break);
+  computed(RE_UNIT_PATH_04, {" dot | . "}, ipv4_address);
+  rule(RE_UNIT_PATH_05, {"0_colon|0_:", false, "0.0"}, "$1:$2");
+  rule(RE_UNIT_PATH_06, {"0_slash|0_/", false, "0.0"}, "$1/$2");
+  computed(RE_UNIT_PATH_07, {"percent"}, environment_variable);
+  computed(RE_UNIT_PATH_08, {"colon|:", false, "slash|\\|/"}, drive_path);
+  rule(RE_UNIT_PATH_09, {"%"}, "$1\\$2");
+  join_segments(cued, RE_UNIT_PATH_10, {"\\"}, "$1\\$2");
+  rule(RE_UNIT_PATH_11, {"slash|/"}, "/$1");
+  rule(RE_UNIT_PATH_12, {"tilde"}, "~/.$1");
+  rule(RE_UNIT_PATH_13, {"tilde"}, "~/$1");
+  rule(RE_UNIT_PATH_14, {"dot dot"}, "../$1");
+  rule(RE_UNIT_PATH_15, {"dot"}, "./$1");
+  join_segments(cued, RE_UNIT_PATH_16, {" slash | / "}, "$1/$2");
+  rule(RE_UNIT_PATH_17, {" dot "}, "$1.$2");
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

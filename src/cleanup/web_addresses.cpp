@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
 
@@ -10,6 +11,9 @@ namespace kavel {
 namespace {
 
 using enum CleanupPattern;
+
+// An e-mail address ends in "dot" or in "." and one of the endings.
+constexpr std::string_view kEmailEndings = "dot|.co|.or|.ne|.io|.ai|.de|.ap|.ed|.go|.me|.in|.fr|.es|.uk|.ca";
 
 // Each pass joins one more spoken segment to every address.
 constexpr int kPathSegmentPasses = 5;
@@ -41,16 +45,26 @@ std::string bare_domain(const RegexCaptures& caps) {
 }  // namespace
 
 std::string format_urls_and_emails(std::string text) {
-  text = replace_named(RE_WEB_01, text, "https://");
-  text = replace_named(RE_WEB_02, text, "http://");
-  text = replace_named(RE_WEB_03, text, "www.");
-  text = replace_named(RE_WEB_04, text, "localhost:$1");
-  text = regex_replace_all_with(cleanup_pattern(RE_WEB_05), text, email_address);
-  text = regex_replace_all_with(cleanup_pattern(RE_WEB_06), text, bare_domain);
+  CuedText cued(std::move(text));
+  const auto rule = [&cued](CleanupPattern id, const RuleCue& cue, std::string_view replacement_template) {
+    cued.apply(cue, [&](std::string_view t) { return replace_named(id, t, replacement_template); });
+  };
+  rule(RE_WEB_01, {"slash|//"}, "https://");
+  rule(RE_WEB_02, {"slash|//"}, "http://");
+  rule(RE_WEB_03, {"www|w ww|ww w|w w w"}, "www.");
+  rule(RE_WEB_04, {"localhost_colon_0|localhost_:_0"}, "localhost:$1");
+  cued.apply({" at | @ ", false, kEmailEndings}, [](std::string_view t) {
+    return regex_replace_all_with(cleanup_pattern(RE_WEB_05), t, email_address);
+  });
+  cued.apply({" dot | . "}, [](std::string_view t) {
+    return regex_replace_all_with(cleanup_pattern(RE_WEB_06), t, bare_domain);
+  });
   const Regex& path_segment = cleanup_pattern(RE_WEB_07);
-  for (int pass = 0; pass < kPathSegmentPasses && regex_is_match(path_segment, text); ++pass)
-    text = regex_replace_all(path_segment, text, "$1/$2");
-  return text;
+  for (int pass = 0; pass < kPathSegmentPasses && cue_present(cued.cues, {" slash | / "}) &&
+                     regex_is_match(path_segment, cued.text);
+       ++pass)
+    cued.apply({}, [&](std::string_view t) { return regex_replace_all(path_segment, t, "$1/$2"); });
+  return std::move(cued.text);
 }
 
 }  // namespace kavel
