@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/words_util.h"
 #include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
@@ -113,9 +114,9 @@ std::string email_draft(const Directive& directive) {
 
 std::optional<std::string> bulleted_list(std::string_view body) {
   std::string items_text(body);
-  replace_plain(items_text, ", and ", ", ");
-  replace_plain(items_text, " and ", ", ");
-  replace_plain(items_text, "; ", ", ");
+  replace_all_substrings(items_text, ", and ", ", ");
+  replace_all_substrings(items_text, " and ", ", ");
+  replace_all_substrings(items_text, "; ", ", ");
   std::vector<std::string_view> items;
   std::string_view rest = items_text;
   for (std::size_t comma = rest.find(", "); comma != std::string_view::npos; comma = rest.find(", ")) {

@@ -21,34 +21,11 @@ std::optional<std::uint64_t> parse_ascii_decimal(std::string_view text, std::uin
   return value;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
   for (char& c : out)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
-}
-
-void replace_plain(std::string& text, std::string_view from, std::string_view to) {
-  if (from.empty()) return;
-  std::size_t pos = text.find(from);
-  if (pos == std::string::npos) return;
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (; pos != std::string::npos; pos = text.find(from, copied)) {
-    out.append(text, copied, pos - copied);
-    out.append(to);
-    copied = pos + from.size();
-  }
-  out.append(text, copied, std::string::npos);
-  text = std::move(out);
 }
 
 std::vector<std::string_view> split_at_white_space(std::string_view text) {

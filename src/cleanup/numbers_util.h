@@ -17,11 +17,7 @@ namespace kavel {
 std::optional<std::uint64_t> parse_ascii_decimal(std::string_view text, std::uint64_t max = UINT64_MAX,
                                                  bool allow_plus = false);
 
-std::string ascii_lower(std::string_view text);
 std::string ascii_upper(std::string_view text);
-
-// Every occurrence of `from` replaced by `to`, scanning left to right (plain text, no pattern).
-void replace_plain(std::string& text, std::string_view from, std::string_view to);
 
 // The pieces between runs of Unicode white space; empty pieces are dropped.
 std::vector<std::string_view> split_at_white_space(std::string_view text);

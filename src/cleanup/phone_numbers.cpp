@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/words_util.h"
 #include "cleanup/rule_cues.h"
 #include "core/unicode.h"
 

@@ -106,7 +106,7 @@ bool any_word_present(const CueText& cues, std::string_view words) {
 
 }  // namespace
 
-CueText fold_for_cues(std::string_view text) {
+CueText fold_cue_text(std::string_view text) {
   CueText cues;
   fold_text(text, cues.folded, cues.folded_other_numbers);
   const auto* bytes = reinterpret_cast<const unsigned char*>(cues.folded.data());

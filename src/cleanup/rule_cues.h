@@ -30,7 +30,7 @@ struct CueText {
   std::bitset<256 * 256> byte_pairs;
 };
 
-CueText fold_for_cues(std::string_view text);
+CueText fold_cue_text(std::string_view text);
 
 // What a rule needs before it can match: one of `words` (empty: no word needed), one of `also`
 // (empty: nothing more), and a digit anywhere when `digit` is set.
@@ -47,7 +47,7 @@ struct CuedText {
   std::string text;
   CueText cues;
 
-  explicit CuedText(std::string initial) : text(std::move(initial)), cues(fold_for_cues(text)) {}
+  explicit CuedText(std::string initial) : text(std::move(initial)), cues(fold_cue_text(text)) {}
 
   // Rewrites the text with `rewrite` (text in, text out) when the cue is present.
   template <typename Rewrite>
@@ -56,7 +56,7 @@ struct CuedText {
     std::string rewritten = rewrite(std::string_view(text));
     if (rewritten == text) return;
     text = std::move(rewritten);
-    cues = fold_for_cues(text);
+    cues = fold_cue_text(text);
   }
 };
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
+#include "cleanup/words_util.h"
 #include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/stages.h"
@@ -27,10 +28,10 @@ std::string email_address(const RegexCaptures& caps) {
   std::string user(caps.str(1));
   for (auto [from, to] : {std::pair{" dot ", "."}, {" . ", "."}, {" underscore ", "_"}, {" _ ", "_"},
                           {" dash ", "-"}, {" hyphen ", "-"}, {" - ", "-"}})
-    replace_plain(user, from, to);
+    replace_all_substrings(user, from, to);
   std::string domain(caps.str(2));
-  replace_plain(domain, " dot ", ".");
-  replace_plain(domain, " . ", ".");
+  replace_all_substrings(domain, " dot ", ".");
+  replace_all_substrings(domain, " . ", ".");
   return ascii_lower(without_spaces(std::move(user))) + "@" + ascii_lower(without_spaces(std::move(domain))) + "." +
          ascii_lower(caps.str(3));
 }
@@ -38,7 +39,7 @@ std::string email_address(const RegexCaptures& caps) {
 std::string bare_domain(const RegexCaptures& caps) {
   std::string name(caps.str(1));
   for (auto [from, to] : {std::pair{" dot ", "."}, {" . ", "."}, {"dot ", "."}, {" dot", "."}})
-    replace_plain(name, from, to);
+    replace_all_substrings(name, from, to);
   return ascii_lower(without_spaces(std::move(name))) + "." + ascii_lower(caps.str(2));
 }
 

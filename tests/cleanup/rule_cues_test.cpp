@@ -12,17 +12,17 @@
 namespace {
 
 using kavel::cue_present;
-using kavel::fold_for_cues;
+using kavel::fold_cue_text;
 
 TEST(RuleCues, FoldCaseDigitsAndWhiteSpace) {
-  EXPECT_EQ(fold_for_cues("Call\t\t555 -\u00A0 12\u0663\n\nNOW").folded, "call 000 - 000 now");
-  EXPECT_EQ(fold_for_cues("\u017Fix \u212Ailo").folded, "six kilo");
-  EXPECT_EQ(fold_for_cues("caf\u00E9 \u00B2").folded, "caf\u00E9 0");
-  EXPECT_EQ(fold_for_cues("").folded, "");
+  EXPECT_EQ(fold_cue_text("Call\t\t555 -\u00A0 12\u0663\n\nNOW").folded, "call 000 - 000 now");
+  EXPECT_EQ(fold_cue_text("\u017Fix \u212Ailo").folded, "six kilo");
+  EXPECT_EQ(fold_cue_text("caf\u00E9 \u00B2").folded, "caf\u00E9 0");
+  EXPECT_EQ(fold_cue_text("").folded, "");
 }
 
 TEST(RuleCues, MatchWordsOptionalSpacesAndBoundaries) {
-  const auto cues = fold_for_cues("Meet at 10am, then 7 PM; a m v p of api");
+  const auto cues = fold_cue_text("Meet at 10am, then 7 PM; a m v p of api");
   const struct {
     kavel::RuleCue cue;
     bool present;
@@ -37,13 +37,13 @@ TEST(RuleCues, MatchWordsOptionalSpacesAndBoundaries) {
     SCOPED_TRACE(std::string(c.cue.words) + " / " + std::string(c.cue.also));
     EXPECT_EQ(cue_present(cues, c.cue), c.present);
   }
-  EXPECT_FALSE(cue_present(fold_for_cues("no digits here"), {"", true}));
+  EXPECT_FALSE(cue_present(fold_cue_text("no digits here"), {"", true}));
 }
 
 TEST(RuleCues, OtherNumberCharactersLiftWordBoundaries) {
   // A superscript two is a number but no word character: "x²api" has a word start before "api".
-  EXPECT_TRUE(cue_present(fold_for_cues("x\u00B2api"), {"<api>"}));
-  EXPECT_FALSE(cue_present(fold_for_cues("x2api"), {"<api>"}));
+  EXPECT_TRUE(cue_present(fold_cue_text("x\u00B2api"), {"<api>"}));
+  EXPECT_FALSE(cue_present(fold_cue_text("x2api"), {"<api>"}));
 }
 
 // Dictations that exercise every rule of the stages, each also tried in variants that the cue
