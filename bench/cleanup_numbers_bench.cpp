@@ -11,9 +11,9 @@ namespace {
 using Stage = std::string (*)(std::string);
 
 constexpr Stage kStages[] = {
-    kavel::evaluate_inline_math, kavel::format_numbers_and_units, kavel::format_dates_and_times,
-    kavel::format_paths_and_networks, kavel::apply_tone_and_directives, kavel::format_markdown,
-    kavel::apply_tech_jargon, kavel::apply_conversational_acronyms, kavel::format_urls_and_emails,
+    kavel::evaluate_inline_math,      kavel::format_numbers_and_units,      kavel::format_dates_and_times,
+    kavel::format_paths_and_networks, kavel::apply_tone_and_directives,     kavel::format_markdown,
+    kavel::apply_tech_jargon,         kavel::apply_conversational_acronyms, kavel::format_urls_and_emails,
 };
 
 std::string repeat_to(std::string_view piece, std::size_t size) {
@@ -49,9 +49,12 @@ std::string work_dictation() {
 
 std::string sample(std::int64_t which) {
   switch (which) {
-    case 0: return plain_prose();
-    case 1: return work_dictation();
-    default: return dense_transcript();
+    case 0:
+      return plain_prose();
+    case 1:
+      return work_dictation();
+    default:
+      return dense_transcript();
   }
 }
 
@@ -73,16 +76,26 @@ void BM_AllStages(benchmark::State& state) {
 // Inputs built to make patterns backtrack (see tests/cleanup/hostile_inputs_test.cpp).
 std::string hostile(std::int64_t which) {
   switch (which) {
-    case 0: return repeat_to("a.", 2048);
-    case 1: return repeat_to("a.", 2000) + "a at b dot x";
-    case 2: return repeat_to("dot", 90) + " at example dot com";
-    case 3: return repeat_to("xdot ", 150) + "at b dot com";
-    case 4: return repeat_to("bold ", 2000) + "\n.\nnow end bold";
-    case 5: return repeat_to("make ", 2000) + "\n.\nnot bold";
-    case 6: return repeat_to("highlight ", 2000) + "\n.\nnow end highlight";
-    case 7: return "collapsible details " + repeat_to("a ", 2000) + "\n.\nnewline x end details";
-    case 8: return repeat_to("one two three four five six seven eight nine zero ", 2048);
-    default: return repeat_to("1 plus ", 2048);
+    case 0:
+      return repeat_to("a.", 2048);
+    case 1:
+      return repeat_to("a.", 2000) + "a at b dot x";
+    case 2:
+      return repeat_to("dot", 90) + " at example dot com";
+    case 3:
+      return repeat_to("xdot ", 150) + "at b dot com";
+    case 4:
+      return repeat_to("bold ", 2000) + "\n.\nnow end bold";
+    case 5:
+      return repeat_to("make ", 2000) + "\n.\nnot bold";
+    case 6:
+      return repeat_to("highlight ", 2000) + "\n.\nnow end highlight";
+    case 7:
+      return "collapsible details " + repeat_to("a ", 2000) + "\n.\nnewline x end details";
+    case 8:
+      return repeat_to("one two three four five six seven eight nine zero ", 2048);
+    default:
+      return repeat_to("1 plus ", 2048);
   }
 }
 

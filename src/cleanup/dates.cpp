@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
 
@@ -32,10 +32,14 @@ std::string_view ordinal_suffix(std::string_view day) {
   const auto value = parse_ascii_decimal(day);
   if (!value || (*value % 100 >= 11 && *value % 100 <= 13)) return "th";
   switch (*value % 10) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
 }
 
@@ -67,8 +71,10 @@ std::string format_dates_and_times(std::string text) {
   rule(RE_DATETIME_09, {"0_oclock|0_o'clock"}, "$1:00");
   computed(RE_DATETIME_10, {"day"}, capitalised_match);
   rule(RE_DATETIME_11, {" through "}, "$1 - $2");
-  computed(RE_DATETIME_12, {"january 0|february 0|march 0|april 0|may 0|june 0|july 0|august 0|september 0|october 0|november 0|december 0"},
-           month_date);
+  computed(
+      RE_DATETIME_12,
+      {"january 0|february 0|march 0|april 0|may 0|june 0|july 0|august 0|september 0|october 0|november 0|december 0"},
+      month_date);
   return std::move(cued.text);
 }
 

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/words_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -22,13 +22,12 @@ namespace {
 using enum CleanupPattern;
 
 constexpr std::pair<std::string_view, std::string_view> kKeyLabels[] = {
-    {"ctrl", "Ctrl"},     {"control", "Ctrl"},     {"alt", "Alt"},       {"shift", "Shift"},
-    {"win", "Win"},       {"windows", "Win"},      {"windows key", "Win"}, {"cmd", "Cmd"},
-    {"command", "Cmd"},   {"esc", "Esc"},          {"escape", "Esc"},    {"enter", "Enter"},
-    {"return", "Enter"},  {"tab", "Tab"},          {"space", "Space"},   {"backspace", "Backspace"},
-    {"del", "Del"},       {"delete", "Del"},       {"up", "Up"},         {"up arrow", "Up"},
-    {"down", "Down"},     {"down arrow", "Down"},  {"left", "Left"},     {"left arrow", "Left"},
-    {"right", "Right"},   {"right arrow", "Right"},
+    {"ctrl", "Ctrl"},           {"control", "Ctrl"},    {"alt", "Alt"},      {"shift", "Shift"},     {"win", "Win"},
+    {"windows", "Win"},         {"windows key", "Win"}, {"cmd", "Cmd"},      {"command", "Cmd"},     {"esc", "Esc"},
+    {"escape", "Esc"},          {"enter", "Enter"},     {"return", "Enter"}, {"tab", "Tab"},         {"space", "Space"},
+    {"backspace", "Backspace"}, {"del", "Del"},         {"delete", "Del"},   {"up", "Up"},           {"up arrow", "Up"},
+    {"down", "Down"},           {"down arrow", "Down"}, {"left", "Left"},    {"left arrow", "Left"}, {"right", "Right"},
+    {"right arrow", "Right"},
 };
 
 struct WordRule {
@@ -87,7 +86,8 @@ std::string apply_markup_rules(std::string text) {
   rule(RE_DIRECTIVE_05, {"prompt"}, "$ $1");
   rule(RE_DIRECTIVE_06, {"prompt"}, "C:\\> $1");
   rule(RE_DIRECTIVE_07, {"end highlight|unhighlight|close highlight|end mark"}, "<mark>$1</mark>");
-  rule(RE_DIRECTIVE_08, {"end details|close details", false, "new line|newline"}, "<details>\n<summary>$1</summary>\n\n$2\n</details>");
+  rule(RE_DIRECTIVE_08, {"end details|close details", false, "new line|newline"},
+       "<details>\n<summary>$1</summary>\n\n$2\n</details>");
   return std::move(cued.text);
 }
 
@@ -141,7 +141,8 @@ std::string finish_tone(std::string body, std::span<const WordRule> rules) {
 
 std::optional<std::string> apply_leading_directive(std::string_view text) {
   if (auto draft = match_directive(RE_DIRECTIVE_09, text)) return email_draft(*draft);
-  if (auto email = match_directive(RE_DIRECTIVE_10, text)) return fmt::format("Hi,\n\n{}\n\nBest regards,", email->body);
+  if (auto email = match_directive(RE_DIRECTIVE_10, text))
+    return fmt::format("Hi,\n\n{}\n\nBest regards,", email->body);
   if (auto list = match_directive(RE_DIRECTIVE_11, text))
     if (auto lines = bulleted_list(list->body)) return lines;
   if (auto formal = match_directive(RE_DIRECTIVE_12, text))

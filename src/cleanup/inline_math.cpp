@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
 
@@ -63,19 +63,15 @@ std::string format_whole(double value) {
   return (whole < 0 ? "-" : "") + group_thousands(magnitude);
 }
 
-// The value of a rule from its operands (b is unused by one-operand rules); nullopt leaves the
-// match as it was.
-using Operation = std::function<std::optional<std::string>(double a, double b)>;
+// The text of a rule's result from its operands (b is unused by the one-operand rules).
+using Operation = std::function<std::string(double a, double b)>;
 
-std::optional<std::string> result_text(double value) { return format_math_result(value); }
-
+// A match with an operand that is not read stays as it was.
 std::string apply_math_rule(CleanupPattern id, std::string_view text, const Operation& operation) {
   return regex_replace_all_with(cleanup_pattern(id), text, [&](const RegexCaptures& caps) {
     const auto a = read_operand(caps.str(1));
     const auto b = caps.get(2) ? read_operand(caps.str(2)) : std::optional<double>(0.0);
-    std::optional<std::string> replaced;
-    if (a && b) replaced = operation(*a, *b);
-    return replaced ? *std::move(replaced) : std::string(caps.whole().text);
+    return a && b ? operation(*a, *b) : std::string(caps.whole().text);
   });
 }
 
@@ -104,19 +100,18 @@ std::string evaluate_inline_math(std::string text) {
   const auto rule = [&cued](CleanupPattern id, std::string_view words, const Operation& operation) {
     cued.apply({words}, [&](std::string_view current) { return apply_math_rule(id, current, operation); });
   };
-  rule(RE_MATH_01, "0_percent of 0|0_% of 0", [](double a, double b) { return result_text(a / 100 * b); });
-  rule(RE_MATH_02, "0_percent off 0|0_% off 0", [](double a, double b) { return result_text(b - a / 100 * b); });
-  rule(RE_MATH_03, "square root of 0", [](double a, double) { return result_text(std::sqrt(a)); });
-  rule(RE_MATH_04, "0 squared", [](double a, double) { return result_text(a * a); });
-  rule(RE_MATH_05, "0 cubed", [](double a, double) { return result_text(a * a * a); });
-  rule(RE_MATH_06, "0_to the|0_power", [](double a, double b) { return result_text(std::pow(a, b)); });
-  rule(RE_MATH_07, "0_times_0|0_multiplied by_0|0_*_0|0 x 0", [](double a, double b) { return result_text(a * b); });
-  rule(RE_MATH_08, "0_divided by_0|0 over 0|0 / 0", [](double a, double b) -> std::optional<std::string> {
-    if (std::fabs(b) < 1e-9) return "undefined";
-    return result_text(a / b);
-  });
-  rule(RE_MATH_09, "0_plus_0|0_+_0", [](double a, double b) { return result_text(a + b); });
-  rule(RE_MATH_10, "0_minus_0|0 - 0", [](double a, double b) { return result_text(a - b); });
+  rule(RE_MATH_01, "0_percent of 0|0_% of 0", [](double a, double b) { return format_math_result(a / 100 * b); });
+  rule(RE_MATH_02, "0_percent off 0|0_% off 0", [](double a, double b) { return format_math_result(b - a / 100 * b); });
+  rule(RE_MATH_03, "square root of 0", [](double a, double) { return format_math_result(std::sqrt(a)); });
+  rule(RE_MATH_04, "0 squared", [](double a, double) { return format_math_result(a * a); });
+  rule(RE_MATH_05, "0 cubed", [](double a, double) { return format_math_result(a * a * a); });
+  rule(RE_MATH_06, "0_to the|0_power", [](double a, double b) { return format_math_result(std::pow(a, b)); });
+  rule(RE_MATH_07, "0_times_0|0_multiplied by_0|0_*_0|0 x 0",
+       [](double a, double b) { return format_math_result(a * b); });
+  rule(RE_MATH_08, "0_divided by_0|0 over 0|0 / 0",
+       [](double a, double b) -> std::string { return std::fabs(b) < 1e-9 ? "undefined" : format_math_result(a / b); });
+  rule(RE_MATH_09, "0_plus_0|0_+_0", [](double a, double b) { return format_math_result(a + b); });
+  rule(RE_MATH_10, "0_minus_0|0 - 0", [](double a, double b) { return format_math_result(a - b); });
   return std::move(cued.text);
 }
 

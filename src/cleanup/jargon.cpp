@@ -72,7 +72,9 @@ constexpr JargonRule kTechJargonRules[] = {
 };
 
 constexpr JargonRule kConversationalAcronymRules[] = {
-    {KAVEL_WORD_START R"((?:t\s+l\s+d\s+r|tldr|too\s+long\s+didn'?t\s+read)\b:?)", "TL;DR:", {"<tldr>|<t l d r>|<too long"}},
+    {KAVEL_WORD_START R"((?:t\s+l\s+d\s+r|tldr|too\s+long\s+didn'?t\s+read)\b:?)",
+     "TL;DR:",
+     {"<tldr>|<t l d r>|<too long"}},
     {KAVEL_WORD_START R"((?:fyi|f\s+y\s+i)\b)", "FYI", {"<fyi>|<f y i>"}},
     {KAVEL_WORD_START R"((?:asap|a\s+s\s+a\s+p)\b)", "ASAP", {"<asap>|<a s a p>"}},
     {KAVEL_WORD_START R"((?:wip|w\s+i\s+p)\b)", "WIP", {"<wip>|<w i p>"}},

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
 
@@ -34,7 +34,8 @@ constexpr BlockRule kBlockRules[] = {
     {"heading|header", RE_MARKDOWN_10, "#### ", RE_MARKDOWN_11, "$1#### ", RE_MARKDOWN_12, "$1\n\n#### "},
     {"block", RE_MARKDOWN_13, "> ", RE_MARKDOWN_14, "$1> ", RE_MARKDOWN_15, "$1\n\n> "},
     {"item|check", RE_MARKDOWN_16, "- [ ] ", RE_MARKDOWN_17, "$1- [ ] ", RE_MARKDOWN_18, "$1\n- [ ] "},
-    {"completed|done task|checked item", RE_MARKDOWN_19, "- [x] ", RE_MARKDOWN_20, "$1- [x] ", RE_MARKDOWN_21, "$1\n- [x] "},
+    {"completed|done task|checked item", RE_MARKDOWN_19, "- [x] ", RE_MARKDOWN_20, "$1- [x] ", RE_MARKDOWN_21,
+     "$1\n- [x] "},
 };
 
 struct InlineRule {

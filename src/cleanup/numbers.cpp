@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
 #include "cleanup/phone_numbers.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 
 namespace kavel {
@@ -23,9 +23,9 @@ struct PhraseRule {
 
 // Spoken decimals, matched as whole words with exactly one space between them.
 constexpr std::string_view kDecimalPhrases[][2] = {
-    {"zero point five", "0.5"},     {"one point five", "1.5"},        {"two point zero", "2.0"},
-    {"two point five", "2.5"},      {"three point one four", "3.14"}, {"three point five", "3.5"},
-    {"four point five", "4.5"},     {"nine point nine nine", "9.99"}, {"zero point zero", "0.0"},
+    {"zero point five", "0.5"}, {"one point five", "1.5"},        {"two point zero", "2.0"},
+    {"two point five", "2.5"},  {"three point one four", "3.14"}, {"three point five", "3.5"},
+    {"four point five", "4.5"}, {"nine point nine nine", "9.99"}, {"zero point zero", "0.0"},
 };
 
 // Templates: "$$" is one dollar sign. Longer phrases come before the shorter ones they contain.
@@ -124,7 +124,8 @@ constexpr NamedRule kTrailingRules[] = {
 
 void apply_named_rules(CuedText& cued, std::span<const NamedRule> rules) {
   for (const NamedRule& rule : rules)
-    cued.apply(rule.cue, [&](std::string_view text) { return replace_named(rule.id, text, rule.replacement_template); });
+    cued.apply(rule.cue,
+               [&](std::string_view text) { return replace_named(rule.id, text, rule.replacement_template); });
 }
 
 // Rows are fixed texts; a row that does not compile is skipped.
@@ -159,8 +160,9 @@ std::string format_numbers_and_units(std::string text) {
   apply_named_rules(cued, kMoneyRules);
   apply_phrase_rules(cued, kPercentPhraseRules);
   apply_named_rules(cued, kUnitRules);
-  cued.apply({"q_0|quarter_0"},
-             [](std::string_view t) { return regex_replace_all_with(cleanup_pattern(RE_NUMBER_36), t, fiscal_quarter); });
+  cued.apply({"q_0|quarter_0"}, [](std::string_view t) {
+    return regex_replace_all_with(cleanup_pattern(RE_NUMBER_36), t, fiscal_quarter);
+  });
   apply_named_rules(cued, kTrailingRules);
   return format_phone_numbers(std::move(cued.text));
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
 
@@ -43,8 +43,8 @@ constexpr std::pair<std::string_view, std::string_view> kSpokenEnvironmentVariab
 };
 
 constexpr std::array<std::string_view, 21> kOctetWords = {
-    "zero", "one",    "two",      "three",    "four",    "five",    "six",
-    "seven", "eight", "nine",     "ten",      "eleven",  "twelve",  "thirteen",
+    "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+    "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
     "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
 
 std::optional<unsigned> octet_word_value(std::string_view word) {
@@ -66,9 +66,7 @@ std::string callout_kind(const RegexCaptures& caps, std::size_t first_group) {
   return ascii_upper(kind);
 }
 
-std::string callout_at_start(const RegexCaptures& caps) {
-  return fmt::format("> [!{}]\n> ", callout_kind(caps, 1));
-}
+std::string callout_at_start(const RegexCaptures& caps) { return fmt::format("> [!{}]\n> ", callout_kind(caps, 1)); }
 
 std::string callout_after_break(const RegexCaptures& caps) {
   return fmt::format("{}\n\n> [!{}]\n> ", caps.str(1), callout_kind(caps, 2));

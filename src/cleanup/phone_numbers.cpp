@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/words_util.h"
 #include "cleanup/rule_cues.h"
+#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
 namespace {
 
 std::optional<char> digit_of_word(std::string_view word) {
-  static constexpr std::string_view kWords[] = {"zero", "one", "two", "three", "four",
+  static constexpr std::string_view kWords[] = {"zero", "one", "two",   "three", "four",
                                                 "five", "six", "seven", "eight", "nine"};
   const std::string lowered = ascii_lower(word);
   if (lowered == "oh") return '0';
@@ -29,8 +29,7 @@ std::string group_digit_words(const RegexCaptures& caps) {
   std::string digits;
   for (std::string_view word : split_at_white_space(matched))
     if (auto digit = digit_of_word(word)) digits.push_back(*digit);
-  if (digits.size() == 10)
-    return fmt::format("({}) {}-{}", digits.substr(0, 3), digits.substr(3, 3), digits.substr(6));
+  if (digits.size() == 10) return fmt::format("({}) {}-{}", digits.substr(0, 3), digits.substr(3, 3), digits.substr(6));
   if (digits.size() == 7) return fmt::format("{}-{}", digits.substr(0, 3), digits.substr(3));
   return std::string(matched);
 }
@@ -56,7 +55,8 @@ bool has_digit_word_run(std::string_view folded) {
 std::string format_phone_numbers(std::string text) {
   CuedText cued(std::move(text));
   const auto rule = [&cued](const RuleCue& cue, std::string_view pattern, std::string_view replacement_template) {
-    cued.apply(cue, [&](std::string_view t) { return regex_replace_all(fixed_pattern(pattern), t, replacement_template); });
+    cued.apply(cue,
+               [&](std::string_view t) { return regex_replace_all(fixed_pattern(pattern), t, replacement_template); });
   };
   // A spoken "plus one" before a toll-free prefix takes the prefix; the plain prefix rule then
   // stays out of the way.
@@ -64,18 +64,20 @@ std::string format_phone_numbers(std::string text) {
   if (cue_present(cued.cues, {"eight hundred"}) && regex_is_match(plus_toll_free, cued.text)) {
     cued.apply({}, [&](std::string_view t) { return regex_replace_all_literal(plus_toll_free, t, "+1 (800)"); });
   } else {
-    rule({"eight hundred"},
-         R"((?i)\b(?:one\s+)?eight\s+hundred\s+((?:zero|oh|one|two|three|four|five|six|seven|eight|nine|\d)(?:\s+(?:zero|oh|one|two|three|four|five|six|seven|eight|nine|\d)){6})\b)",
-         "1-800 $1");
+    rule(
+        {"eight hundred"},
+        R"((?i)\b(?:one\s+)?eight\s+hundred\s+((?:zero|oh|one|two|three|four|five|six|seven|eight|nine|\d)(?:\s+(?:zero|oh|one|two|three|four|five|six|seven|eight|nine|\d)){6})\b)",
+        "1-800 $1");
   }
   rule({"plus one|plus 0"},
        R"((?i)\bplus\s+(?:one|1)\s+(\(?\d{3}\)?|zero|oh|one|two|three|four|five|six|seven|eight|nine))", "+1 $1");
-  if (!cue_tests_enabled() || has_digit_word_run(cued.cues.folded)) cued.apply({}, [](std::string_view t) {
-    return regex_replace_all_with(
-        fixed_pattern(
-            R"((?i)\b(?:zero|oh|one|two|three|four|five|six|seven|eight|nine)(?:\s+(?:zero|oh|one|two|three|four|five|six|seven|eight|nine)){6,9}\b)"),
-        t, group_digit_words);
-  });
+  if (!cue_tests_enabled() || has_digit_word_run(cued.cues.folded))
+    cued.apply({}, [](std::string_view t) {
+      return regex_replace_all_with(
+          fixed_pattern(
+              R"((?i)\b(?:zero|oh|one|two|three|four|five|six|seven|eight|nine)(?:\s+(?:zero|oh|one|two|three|four|five|six|seven|eight|nine)){6,9}\b)"),
+          t, group_digit_words);
+    });
   rule({"+0"}, R"(\+1\s*(?:\(800\)|800)\s*[- ]?\s*(\d{3})[- ]?(\d{4})\b)", "+1 (800) $1-$2");
   rule({"0-000"}, R"(\b1-800\s*[- ]?\s*(\d{3})[- ]?(\d{4})\b)", "1-800-$1-$2");
   rule({"+0"}, R"(\+1\s*\(?(\d{3})\)?[- ]?\s*(\d{3})[- ]?(\d{4})\b)", "+1 ($1) $2-$3");

@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "cleanup/numbers_util.h"
-#include "cleanup/words_util.h"
-#include "cleanup/rule_cues.h"
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 
 namespace kavel {
 namespace {
@@ -26,8 +26,13 @@ std::string without_spaces(std::string text) {
 
 std::string email_address(const RegexCaptures& caps) {
   std::string user(caps.str(1));
-  for (auto [from, to] : {std::pair{" dot ", "."}, {" . ", "."}, {" underscore ", "_"}, {" _ ", "_"},
-                          {" dash ", "-"}, {" hyphen ", "-"}, {" - ", "-"}})
+  for (auto [from, to] : {std::pair{" dot ", "."},
+                          {" . ", "."},
+                          {" underscore ", "_"},
+                          {" _ ", "_"},
+                          {" dash ", "-"},
+                          {" hyphen ", "-"},
+                          {" - ", "-"}})
     replace_all_substrings(user, from, to);
   std::string domain(caps.str(2));
   replace_all_substrings(domain, " dot ", ".");
@@ -54,15 +59,13 @@ std::string format_urls_and_emails(std::string text) {
   rule(RE_WEB_02, {"slash|//"}, "http://");
   rule(RE_WEB_03, {"www|w ww|ww w|w w w"}, "www.");
   rule(RE_WEB_04, {"localhost_colon_0|localhost_:_0"}, "localhost:$1");
-  cued.apply({" at | @ ", false, kEmailEndings}, [](std::string_view t) {
-    return regex_replace_all_with(cleanup_pattern(RE_WEB_05), t, email_address);
-  });
-  cued.apply({" dot | . "}, [](std::string_view t) {
-    return regex_replace_all_with(cleanup_pattern(RE_WEB_06), t, bare_domain);
-  });
+  cued.apply({" at | @ ", false, kEmailEndings},
+             [](std::string_view t) { return regex_replace_all_with(cleanup_pattern(RE_WEB_05), t, email_address); });
+  cued.apply({" dot | . "},
+             [](std::string_view t) { return regex_replace_all_with(cleanup_pattern(RE_WEB_06), t, bare_domain); });
   const Regex& path_segment = cleanup_pattern(RE_WEB_07);
-  for (int pass = 0; pass < kPathSegmentPasses && cue_present(cued.cues, {" slash | / "}) &&
-                     regex_is_match(path_segment, cued.text);
+  for (int pass = 0;
+       pass < kPathSegmentPasses && cue_present(cued.cues, {" slash | / "}) && regex_is_match(path_segment, cued.text);
        ++pass)
     cued.apply({}, [&](std::string_view t) { return regex_replace_all(path_segment, t, "$1/$2"); });
   return std::move(cued.text);

@@ -78,16 +78,17 @@ TEST(ToneAndDirectives, TakesTheWholeRestOfTheTextAsTheBody) {
 
 TEST(ShortcutKeyLabel, NamesKeysByTheTable) {
   const RewriteCase cases[] = {
-      {"control", "Ctrl"}, {" Windows Key ", "Win"}, {"RETURN", "Enter"}, {"up arrow", "Up"},
-      {"p", "P"},          {"F5", "F5"},             {"pageUP", "Pageup"}, {"", ""},
+      {"control", "Ctrl"},  {" Windows Key ", "Win"},
+      {"RETURN", "Enter"},  {"up arrow", "Up"},
+      {"p", "P"},           {"F5", "F5"},
+      {"pageUP", "Pageup"}, {"", ""},
   };
   kavel::testing::expect_rewrites([](const std::string& key) { return kavel::shortcut_key_label(key); }, cases);
 }
 
 TEST(FormatBulletLines, MakesOneLinePerNonEmptyItem) {
   const std::vector<std::string_view> items = {"  milk ", "", " \u2022\u2022 eggs;", "-*-", "done.", "why?"};
-  EXPECT_EQ(kavel::format_bullet_lines(items),
-            (std::vector<std::string>{"- Milk.", "- Eggs;", "- Done.", "- Why?."}));
+  EXPECT_EQ(kavel::format_bullet_lines(items), (std::vector<std::string>{"- Milk.", "- Eggs;", "- Done.", "- Why?."}));
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ TEST(HostileInputs, LongRunsForLazyPhrasesFinish) {
 
 TEST(HostileInputs, LongNumberRunsFinish) {
   // 350 digit words: runs of ten become numbers, the five left over stay words.
-  const std::string words = repeat("one two three four five six seven eight nine zero ", 35) + "one two three four five";
+  const std::string words =
+      repeat("one two three four five six seven eight nine zero ", 35) + "one two three four five";
   const std::string expected = repeat("(123) 456-7890 ", 35) + "one two three four five";
   EXPECT_EQ(kavel::format_numbers_and_units(words), expected);
   const std::string digits = repeat("1 plus ", 300) + "1";

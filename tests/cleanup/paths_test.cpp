@@ -61,10 +61,20 @@ TEST(ParseSpokenOctet, ReadsWrittenAndSpokenOctets) {
     const char* text;
     std::optional<int> expected;
   } cases[] = {
-      {"192", 192},        {" +7 ", 7},        {"255", 255},         {"256", std::nullopt},
-      {"Twelve", 12},      {"twenty", 20},     {"oh", 0},            {"one oh one", 101},
-      {"2 5 5", 255},      {"two five six", std::nullopt},           {"one two three four", std::nullopt},
-      {"twenty one", std::nullopt},            {"", std::nullopt},   {"\u0661\u0662", std::nullopt},
+      {"192", 192},
+      {" +7 ", 7},
+      {"255", 255},
+      {"256", std::nullopt},
+      {"Twelve", 12},
+      {"twenty", 20},
+      {"oh", 0},
+      {"one oh one", 101},
+      {"2 5 5", 255},
+      {"two five six", std::nullopt},
+      {"one two three four", std::nullopt},
+      {"twenty one", std::nullopt},
+      {"", std::nullopt},
+      {"\u0661\u0662", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -27,11 +27,13 @@ TEST(RuleCues, MatchWordsOptionalSpacesAndBoundaries) {
     kavel::RuleCue cue;
     bool present;
   } cases[] = {
+      // clang-format off
       {{"00_a_m"}, true},        {{"0_p_m"}, true},          {{"00 pm"}, false},
       {{"<mvp>|<m v p>"}, true}, {{"<a m a>"}, false},       {{"<pi>"}, false},
       {{"pi>"}, true},           {{"<api>"}, true},          {{"zzz|then"}, true},
       {{"then", false, "xyz"}, false}, {{"then", false, "meet|xyz"}, true},
       {{"", true}, true},        {{"%"}, false},             {{}, true},
+      // clang-format on
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.cue.words) + " / " + std::string(c.cue.also));
@@ -49,6 +51,7 @@ TEST(RuleCues, OtherNumberCharactersLiftWordBoundaries) {
 // Dictations that exercise every rule of the stages, each also tried in variants that the cue
 // tests must see through: other white space, capitals, the long s and the Kelvin sign, digits of
 // another script.
+// clang-format off
 const char* const kCorpus[] = {
     // Inline math.
     "what is 15 percent of 80", "20 % off 80", "the square root of 16", "4 squared and 2 cubed",
@@ -117,6 +120,7 @@ const char* const kCorpus[] = {
     "write to a-b at c.co.uk", "see example dot com", "example.com slash docs slash api",
     "https://example.com / docs", "www.test.io slash a",
 };
+// clang-format on
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
@@ -153,9 +157,9 @@ std::vector<std::string> variants(const std::string& text) {
 using Stage = std::string (*)(std::string);
 
 const Stage kStages[] = {
-    kavel::evaluate_inline_math, kavel::format_numbers_and_units, kavel::format_dates_and_times,
-    kavel::format_paths_and_networks, kavel::apply_tone_and_directives, kavel::format_markdown,
-    kavel::apply_tech_jargon, kavel::apply_conversational_acronyms, kavel::format_urls_and_emails,
+    kavel::evaluate_inline_math,      kavel::format_numbers_and_units,      kavel::format_dates_and_times,
+    kavel::format_paths_and_networks, kavel::apply_tone_and_directives,     kavel::format_markdown,
+    kavel::apply_tech_jargon,         kavel::apply_conversational_acronyms, kavel::format_urls_and_emails,
 };
 
 std::string run_all(std::string text) {

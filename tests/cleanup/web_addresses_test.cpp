@@ -30,10 +30,11 @@ const RewriteCase kPaths[] = {
     {"example.com slash docs slash api", "example.com/docs/api"},
     {"https://example.com / docs", "https://example.com/docs"},
     // Five segments are joined; the rest stay spoken.
-    {"example.com slash a slash b slash c slash d slash e slash f slash g",
-     "example.com/a/b/c/d/e slash f slash g"},
+    {"example.com slash a slash b slash c slash d slash e slash f slash g", "example.com/a/b/c/d/e slash f slash g"},
 };
 
-TEST(UrlsAndEmails, JoinsUpToFivePathSegments) { kavel::testing::expect_rewrites(kavel::format_urls_and_emails, kPaths); }
+TEST(UrlsAndEmails, JoinsUpToFivePathSegments) {
+  kavel::testing::expect_rewrites(kavel::format_urls_and_emails, kPaths);
+}
 
 }  // namespace
