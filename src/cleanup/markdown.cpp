@@ -45,20 +45,20 @@ struct InlineRule {
 };
 
 constexpr InlineRule kInlineRules[] = {
-    {RE_MARKDOWN_22, "---", "horizontal rule|divider line|markdown divider"},
+    {RE_MARKDOWN_22, "---", {"horizontal rule|divider line|markdown divider"}},
     {RE_MARKDOWN_23, "**$1**", {"end bold|unbold|close bold"}},
     {RE_MARKDOWN_24, "**$1**", {"<make", false, "bold>"}},
     {RE_MARKDOWN_25, "*$1*", {"end italic|unitalic|close italic"}},
     {RE_MARKDOWN_26, "*$1*", {"<make", false, "italic"}},
     {RE_MARKDOWN_27, "`$1`", {"end code|close code"}},
     {RE_MARKDOWN_28, "~~$1~~", {"end strikethrough|close strikethrough|end cross out"}},
-    {RE_MARKDOWN_29, "{", "brace|bracket"},
-    {RE_MARKDOWN_30, "}", "brace|bracket"},
-    {RE_MARKDOWN_31, "<", "angle bracket"},
-    {RE_MARKDOWN_32, ">", "angle bracket"},
-    {RE_MARKDOWN_33, "```", "backtick"},
-    {RE_MARKDOWN_34, "`", "backtick|back tick"},
-    {RE_MARKDOWN_35, "[^1]: $1", "footnote"},
+    {RE_MARKDOWN_29, "{", {"brace|bracket"}},
+    {RE_MARKDOWN_30, "}", {"brace|bracket"}},
+    {RE_MARKDOWN_31, "<", {"angle bracket"}},
+    {RE_MARKDOWN_32, ">", {"angle bracket"}},
+    {RE_MARKDOWN_33, "```", {"backtick"}},
+    {RE_MARKDOWN_34, "`", {"backtick|back tick"}},
+    {RE_MARKDOWN_35, "[^1]: $1", {"footnote"}},
 };
 
 std::string citation(const RegexCaptures& caps) {

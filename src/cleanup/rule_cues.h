@@ -35,6 +35,10 @@ CueText fold_cue_text(std::string_view text);
 // What a rule needs before it can match: one of `words` (empty: no word needed), one of `also`
 // (empty: nothing more), and a digit anywhere when `digit` is set.
 struct RuleCue {
+  constexpr RuleCue() = default;
+  constexpr RuleCue(std::string_view words_, bool digit_ = false, std::string_view also_ = {})
+      : words(words_), digit(digit_), also(also_) {}
+
   std::string_view words;
   bool digit = false;
   std::string_view also;
