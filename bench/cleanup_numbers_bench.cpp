@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 
 namespace {
@@ -64,14 +65,18 @@ void BM_Stage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(stage(text));
 }
 
-void BM_AllStages(benchmark::State& state) {
-  const std::string text = sample(state.range(0));
+// All stages in pipeline order, with or without the cue tests.
+void run_all_stages(benchmark::State& state, const std::string& text) {
+  kavel::set_cue_tests_enabled(state.range(1) != 0);
   for (auto _ : state) {
     std::string out = text;
     for (Stage stage : kStages) out = stage(std::move(out));
     benchmark::DoNotOptimize(out);
   }
+  kavel::set_cue_tests_enabled(true);
 }
+
+void BM_AllStages(benchmark::State& state) { run_all_stages(state, sample(state.range(0))); }
 
 // Inputs built to make patterns backtrack (see tests/cleanup/hostile_inputs_test.cpp).
 std::string hostile(std::int64_t which) {
@@ -80,6 +85,8 @@ std::string hostile(std::int64_t which) {
       return repeat_to("a.", 2048);
     case 1:
       return repeat_to("a.", 2000) + "a at b dot x";
+    case 10:
+      return repeat_to("a.", 2000) + "a x dot com";
     case 2:
       return repeat_to("dot", 90) + " at example dot com";
     case 3:
@@ -99,20 +106,14 @@ std::string hostile(std::int64_t which) {
   }
 }
 
-void BM_AllStagesHostile(benchmark::State& state) {
-  const std::string text = hostile(state.range(0));
-  for (auto _ : state) {
-    std::string out = text;
-    for (Stage stage : kStages) out = stage(std::move(out));
-    benchmark::DoNotOptimize(out);
-  }
-}
+void BM_AllStagesHostile(benchmark::State& state) { run_all_stages(state, hostile(state.range(0))); }
 
 // Arguments: the stage (in pipeline order), then the text: 0 plain prose, 1 an ordinary work
 // dictation, 2 a transcript that touches most stages in every sentence.
 BENCHMARK(BM_Stage)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AllStages)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AllStagesHostile)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
+// Arguments: the text as above, then 1 with the cue tests or 0 without them.
+BENCHMARK(BM_AllStages)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllStagesHostile)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 0}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

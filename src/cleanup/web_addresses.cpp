@@ -13,8 +13,17 @@ namespace {
 
 using enum CleanupPattern;
 
-// An e-mail address ends in "dot" or in "." and one of the endings.
-constexpr std::string_view kEmailEndings = "dot|.co|.or|.ne|.io|.ai|.de|.ap|.ed|.go|.me|.in|.fr|.es|.uk|.ca";
+// An e-mail address ends in "." or "dot" and one of the endings, as a whole word.
+constexpr std::string_view kEmailEndings =
+    ".com>|.org>|.net>|.io>|.ai>|.dev>|.app>|.co>|.co.uk>|.edu>|.gov>|.me>|.info>|.de>|.fr>|.es>|.uk>|.ca>|.in>|"
+    "dot_com>|dot_org>|dot_net>|dot_io>|dot_ai>|dot_dev>|dot_app>|dot_co>|dot_co.uk>|dot_edu>|dot_gov>|"
+    "dot_me>|dot_info>|dot_de>|dot_fr>|dot_es>|dot_uk>|dot_ca>|dot_in>";
+
+// A bare domain ends in " dot " or " . " and one of the endings, as a whole word.
+constexpr std::string_view kDomainEndings =
+    " dot com>| dot org>| dot net>| dot io>| dot ai>| dot dev>| dot app>| dot co>| dot co.uk>| dot edu>| dot gov>|"
+    " dot xyz>| dot tech>|"
+    " . com>| . org>| . net>| . io>| . ai>| . dev>| . app>| . co>| . co.uk>| . edu>| . gov>| . xyz>| . tech>";
 
 // Each pass joins one more spoken segment to every address.
 constexpr int kPathSegmentPasses = 5;
@@ -61,7 +70,7 @@ std::string format_urls_and_emails(std::string text) {
   rule(RE_WEB_04, {"localhost_colon_0|localhost_:_0"}, "localhost:$1");
   cued.apply({" at | @ ", false, kEmailEndings},
              [](std::string_view t) { return regex_replace_all_with(cleanup_pattern(RE_WEB_05), t, email_address); });
-  cued.apply({" dot | . "},
+  cued.apply({kDomainEndings},
              [](std::string_view t) { return regex_replace_all_with(cleanup_pattern(RE_WEB_06), t, bare_domain); });
   const Regex& path_segment = cleanup_pattern(RE_WEB_07);
   for (int pass = 0;

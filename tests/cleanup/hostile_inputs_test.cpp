@@ -29,6 +29,8 @@ TEST(HostileInputs, DottedRunsFinish) {
   // An address that never gets its ending: every start position fails.
   const std::string no_ending = repeat("a.", 1000) + "a at b dot x";
   EXPECT_EQ(all_stages(no_ending), no_ending);
+  const std::string no_start = repeat("a.", 1000) + "a x dot com";
+  EXPECT_EQ(all_stages(no_start), repeat("a.", 1000) + "a x.com");
   EXPECT_EQ(all_stages(repeat("a.", 1000) + "a at b dot com"), repeat("a.", 1000) + "a@b.com");
   // A spoken address of 600 octet-like words with no dots between them.
   const std::string words = repeat("one two three ", 150) + "dot four";
