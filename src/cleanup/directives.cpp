@@ -30,12 +30,12 @@ constexpr std::pair<std::string_view, std::string_view> kKeyLabels[] = {
     {"right arrow", "Right"},
 };
 
-struct WordRule {
+struct ToneWordRule {
   std::string_view pattern;
   std::string_view replacement;
 };
 
-constexpr WordRule kProfessionalWordRules[] = {
+constexpr ToneWordRule kProfessionalWordRules[] = {
     {R"((?i)\bthanks\s+for\s+reaching\s+out\b)", "Thank you for reaching out"},
     {R"((?i)\bthanks\b)", "Thank you"},
     {R"((?i)\b(?:hey|hi\s+there)\b)", "Hello"},
@@ -51,7 +51,7 @@ constexpr WordRule kProfessionalWordRules[] = {
 
 // The last rule tidies the spaces the others leave behind. It keeps line breaks: the body may
 // hold paragraphs dictated after the directive.
-constexpr WordRule kConciseWordRules[] = {
+constexpr ToneWordRule kConciseWordRules[] = {
     {R"((?i)\b(?:i\s+was\s+just\s+wondering\s+if\s+(?:you\s+could|we\s+could)|i\s+was\s+wondering\s+if\s+you\s+could)\b)",
      "Please"},
     {R"((?i)\b(?:would\s+it\s+be\s+possible\s+(?:for\s+you\s+)?to)\b)", "Please"},
@@ -131,8 +131,8 @@ std::optional<std::string> bulleted_list(std::string_view body) {
   return out;
 }
 
-std::string finish_tone(std::string body, std::span<const WordRule> rules) {
-  for (const WordRule& rule : rules) body = regex_replace_all(fixed_pattern(rule.pattern), body, rule.replacement);
+std::string finish_tone(std::string body, std::span<const ToneWordRule> rules) {
+  for (const ToneWordRule& rule : rules) body = regex_replace_all(fixed_pattern(rule.pattern), body, rule.replacement);
   if (body.empty()) return ".";
   body = upper_first(body);
   if (body.back() != '.' && body.back() != '!' && body.back() != '?') body.push_back('.');
