@@ -50,6 +50,16 @@ std::string month_date(const RegexCaptures& caps) {
   return fmt::format("{} {}{}", month, day, ordinal_suffix(day));
 }
 
+// A time zone right after "AM" or "PM".
+constexpr std::string_view kTimeZoneCues =
+    "am_est>|am_pst>|am_cst>|am_mst>|am_utc>|am_gmt>|am_ist>|am_cet>|"
+    "pm_est>|pm_pst>|pm_cst>|pm_mst>|pm_utc>|pm_gmt>|pm_ist>|pm_cet>";
+
+// A month name followed by a day number.
+constexpr std::string_view kMonthDayCues =
+    "<january 0|<february 0|<march 0|<april 0|<may 0|<june 0|"
+    "<july 0|<august 0|<september 0|<october 0|<november 0|<december 0";
+
 }  // namespace
 
 std::string format_dates_and_times(std::string text) {
@@ -63,18 +73,16 @@ std::string format_dates_and_times(std::string text) {
   rule(RE_DATETIME_01, {"quarter past 0"}, "$1:15");
   rule(RE_DATETIME_02, {"half past 0"}, "$1:30");
   computed(RE_DATETIME_03, {"quarter to 0"}, quarter_to);
-  rule(RE_DATETIME_04, {"00_a_m"}, "$1:$2 AM");
-  rule(RE_DATETIME_05, {"00_p_m"}, "$1:$2 PM");
-  rule(RE_DATETIME_06, {"0_a_m"}, "${1}${2}:00 AM");
-  rule(RE_DATETIME_07, {"0_p_m"}, "${1}${2}:00 PM");
-  computed(RE_DATETIME_08, {"00 am|00 pm"}, time_zone);
+  rule(RE_DATETIME_04, {"0_:_00_a_m>|0 00_a_m>"}, "$1:$2 AM");
+  rule(RE_DATETIME_05, {"0_:_00_p_m>|0 00_p_m>"}, "$1:$2 PM");
+  rule(RE_DATETIME_06, {"0_a_m>"}, "${1}${2}:00 AM");
+  rule(RE_DATETIME_07, {"0_p_m>"}, "${1}${2}:00 PM");
+  computed(RE_DATETIME_08, {"0:00 am|0:00 pm", false, kTimeZoneCues}, time_zone);
   rule(RE_DATETIME_09, {"0_oclock|0_o'clock"}, "$1:00");
-  computed(RE_DATETIME_10, {"day"}, capitalised_match);
+  computed(RE_DATETIME_10, {"<monday>|<tuesday>|<wednesday>|<thursday>|<friday>|<saturday>|<sunday>"},
+           capitalised_match);
   rule(RE_DATETIME_11, {" through "}, "$1 - $2");
-  computed(
-      RE_DATETIME_12,
-      {"january 0|february 0|march 0|april 0|may 0|june 0|july 0|august 0|september 0|october 0|november 0|december 0"},
-      month_date);
+  computed(RE_DATETIME_12, {kMonthDayCues}, month_date);
   return std::move(cued.text);
 }
 
