@@ -1,0 +1,37 @@
+// What speech models emit for silence or noise, and the words a speaker takes back.
+#include <array>
+
+#include "cleanup/prose_util.h"
+#include "cleanup/stages.h"
+
+namespace kavel {
+namespace {
+
+using enum CleanupPattern;
+
+// A removed sound tag leaves one space so the words around it stay apart; spacing is tidied
+// near the end of the pipeline.
+constexpr std::array<PatternRule, 2> kHallucinationRules = {{
+    {RE_HALLUCINATION_01, " "},
+    {RE_HALLUCINATION_02, ""},
+}};
+
+// Each rule drops the correction phrase together with the word or words it takes back.
+constexpr std::array<PatternRule, 6> kSelfCorrectionRules = {{
+    {RE_SELF_CORRECTION_01, ""},
+    {RE_SELF_CORRECTION_02, ""},
+    {RE_SELF_CORRECTION_03, ""},
+    {RE_SELF_CORRECTION_04, ""},
+    {RE_SELF_CORRECTION_05, ""},
+    {RE_SELF_CORRECTION_06, ""},
+}};
+
+}  // namespace
+
+std::string remove_hallucinations(std::string text) { return apply_pattern_rules(std::move(text), kHallucinationRules); }
+
+std::string apply_self_corrections(std::string text) {
+  return apply_pattern_rules(std::move(text), kSelfCorrectionRules);
+}
+
+}  // namespace kavel
