@@ -12,18 +12,18 @@ using enum CleanupPattern;
 // A removed sound tag leaves one space so the words around it stay apart; spacing is tidied
 // near the end of the pipeline.
 constexpr std::array<PatternRule, 2> kHallucinationRules = {{
-    {RE_HALLUCINATION_01, " "},
-    {RE_HALLUCINATION_02, ""},
+    {RE_HALLUCINATION_01, " ", "[|("},
+    {RE_HALLUCINATION_02, "", "watching|ubscribe|ubtitles|ranslated"},
 }};
 
 // Each rule drops the correction phrase together with the word or words it takes back.
 constexpr std::array<PatternRule, 6> kSelfCorrectionRules = {{
-    {RE_SELF_CORRECTION_01, ""},
-    {RE_SELF_CORRECTION_02, ""},
-    {RE_SELF_CORRECTION_03, ""},
-    {RE_SELF_CORRECTION_04, ""},
-    {RE_SELF_CORRECTION_05, ""},
-    {RE_SELF_CORRECTION_06, ""},
+    {RE_SELF_CORRECTION_01, "", "actually"},
+    {RE_SELF_CORRECTION_02, "", "cratch"},
+    {RE_SELF_CORRECTION_03, "", "wait"},
+    {RE_SELF_CORRECTION_04, "", "mean"},
+    {RE_SELF_CORRECTION_05, "", "rather"},
+    {RE_SELF_CORRECTION_06, "", "actually"},
 }};
 
 }  // namespace

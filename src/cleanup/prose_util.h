@@ -21,10 +21,15 @@ std::string_view trim_trailing_punctuation(std::string_view text);
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix);
 
-// One fixed rule: every match of the named pattern becomes the expanded template.
+// One fixed rule: every match of the named pattern becomes the expanded template. `cue`, when
+// not empty, lists texts separated by "|", one of which every match contains once lower-cased
+// (Unicode lower-casing, so the Kelvin sign counts as "k"); a text without any of them is passed
+// over without running the pattern. A cue never holds "s", which the pattern's case folding
+// also finds as the long s.
 struct PatternRule {
   CleanupPattern pattern;
   std::string_view replacement;
+  std::string_view cue = {};
 };
 
 // Applies the rules in order, each to the result of the one before.

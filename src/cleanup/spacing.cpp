@@ -13,21 +13,26 @@ using enum CleanupPattern;
 
 constexpr std::array<PatternRule, 11> kRulesBeforeHash = {{
     {RE_SPACING_01, "$1"},
-    {RE_SPACING_02, ","},
-    {RE_SPACING_03, "\"$1\""},
-    {RE_SPACING_04, "($1"},
-    {RE_SPACING_05, "$1)"},
-    {RE_SPACING_06, "[$1"},
-    {RE_SPACING_07, "$1]"},
-    {RE_SPACING_08, "{$1"},
-    {RE_SPACING_09, "$1}"},
-    {RE_SPACING_10, "$1@$2"},
-    {RE_SPACING_11, "@$1"},
+    {RE_SPACING_02, ",", ","},
+    {RE_SPACING_03, "\"$1\"", "\""},
+    {RE_SPACING_04, "($1", "("},
+    {RE_SPACING_05, "$1)", ")"},
+    {RE_SPACING_06, "[$1", "["},
+    {RE_SPACING_07, "$1]", "]"},
+    {RE_SPACING_08, "{$1", "{"},
+    {RE_SPACING_09, "$1}", "}"},
+    {RE_SPACING_10, "$1@$2", "@"},
+    {RE_SPACING_11, "@$1", "@"},
 }};
 
 constexpr std::array<PatternRule, 2> kRulesAfterHash = {{
-    {RE_SPACING_13, "$$$1"},
-    {RE_SPACING_14, "$1%"},
+    {RE_SPACING_13, "$$$1", "$"},
+    {RE_SPACING_14, "$1%", "%"},
+}};
+
+constexpr std::array<PatternRule, 2> kRunRules = {{
+    {RE_MULTI_SPACE, " ", "  | \t|\t |\t\t"},
+    {RE_SPACING_16, "\n\n", "\n\n\n"},
 }};
 
 std::string replace_all_substrings(std::string text, std::string_view from, std::string_view to) {
@@ -84,11 +89,10 @@ std::string normalize_spacing(std::string text) {
   text = replace_all_substrings(std::move(text), "\u2014", "-");
   text = replace_all_substrings(std::move(text), "\u2013", "-");
   text = apply_pattern_rules(std::move(text), kRulesBeforeHash);
-  text = join_hash_signs(text);
+  if (text.find('#') != std::string::npos) text = join_hash_signs(text);
   text = apply_pattern_rules(std::move(text), kRulesAfterHash);
   text = space_after_commas(std::move(text));
-  text = regex_replace_all(cleanup_pattern(RE_MULTI_SPACE), text, " ");
-  text = regex_replace_all(cleanup_pattern(RE_SPACING_16), text, "\n\n");
+  text = apply_pattern_rules(std::move(text), kRunRules);
   return trim_ends(text);
 }
 

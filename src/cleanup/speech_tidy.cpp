@@ -15,11 +15,11 @@ using enum CleanupPattern;
 // "like" and "you know" count as fillers only next to a comma or a hesitation sound, so
 // "I like it" keeps its verb. Removed fillers leave spaces that the spacing stage collapses.
 constexpr std::array<PatternRule, 6> kFillerRules = {{
-    {RE_FILLER_01, ","},
-    {RE_FILLER_02, " "},
-    {RE_FILLER_03, ","},
-    {RE_FILLER_04, " "},
-    {RE_FILLER_05, ""},
+    {RE_FILLER_01, ",", "know"},
+    {RE_FILLER_02, " ", "know"},
+    {RE_FILLER_03, ",", "like"},
+    {RE_FILLER_04, " ", "like"},
+    {RE_FILLER_05, "", "like"},
     {RE_FILLER_06, " "},
 }};
 

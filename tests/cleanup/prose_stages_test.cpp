@@ -41,6 +41,7 @@ TEST(ApplySelfCorrections, KeepsOnlyTheCorrectedWording) {
       {"It costs ten, actually eleven", "It costs eleven"},
       {"Use red or rather blue", "Use blue"},
       {"Call Monday I mean Tuesday", "Call Tuesday"},
+      {"buy apples \u017Fcratch that, pears", "pears"},  // the long s folds to "s"
       {"buy apples scratch that, pears", "pears"}  /* the leftmost word pair goes */,
       {"That is what I mean", "That is what I mean"},  // nothing follows the phrase
       {"Meet at five scratch that", "Meet at five scratch that"},
@@ -50,6 +51,7 @@ TEST(ApplySelfCorrections, KeepsOnlyTheCorrectedWording) {
 TEST(StripFillerWords, RemovesFillersOnlyWhereTheyAreFillers) {
   expect_stage(kavel::strip_filler_words, {
       {"So, you know, it works", "So, it works"},
+      {"So, you \u212Anow, it works", "So, it works"},  // the Kelvin sign folds to "k"
       {"I uh think so", "I   think so"},
       {"Like, totally", "totally"},
       {"I like, like, apples", "I like, apples"},
