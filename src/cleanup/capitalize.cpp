@@ -4,6 +4,7 @@
 
 #include "cleanup/prose_util.h"
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -15,14 +16,6 @@ using enum CleanupPattern;
 // at, so a word that merely ends like one ("total.") counts too.
 constexpr std::array<std::string_view, 13> SENTENCE_ABBREVIATIONS = {
     "e.g.", "i.e.", "etc.", "vs.", "al.", "approx.", "dept.", "est.", "govt.", "inc.", "ltd.", "co.", "corp."};
-
-constexpr std::array<PatternRule, 5> kContractionRules = {{
-    {RE_CAPITALIZE_02, "I'm"},
-    {RE_CAPITALIZE_03, "I've"},
-    {RE_CAPITALIZE_04, "I'll"},
-    {RE_CAPITALIZE_05, "I'd"},
-    {RE_CAPITALIZE_06, "I'd've"},
-}};
 
 // The first character of the code point's upper-case mapping ("ß" gives "S").
 void append_upper(std::string& out, char32_t cp) {
@@ -99,7 +92,13 @@ std::string capitalize_pronoun(std::string_view text) {
 std::string capitalize_sentences(std::string text) {
   if (text.empty()) return text;
   std::string result = capitalize_pronoun(capitalize_sentence_starts(text));
-  return apply_pattern_rules(std::move(result), kContractionRules);
+  return apply_word_rules(std::move(result), {
+                                                 {RE_CAPITALIZE_02, "I'm", "i'm"},
+                                                 {RE_CAPITALIZE_03, "I've", "i've"},
+                                                 {RE_CAPITALIZE_04, "I'll", "i'll"},
+                                                 {RE_CAPITALIZE_05, "I'd", "i'd"},
+                                                 {RE_CAPITALIZE_06, "I'd've", "i'd've"},
+                                             });
 }
 
 }  // namespace kavel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cleanup/patterns.h"
+#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -95,13 +96,8 @@ std::string close_markdown_pairs(std::string text) {
 }
 
 std::string join_dev_mode_tokens(std::string text) {
-  auto replace_all = [&](std::string_view from, std::string_view to) {
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-      text.replace(pos, from.size(), to);
-    }
-  };
-  replace_all(" ;", ";");
-  replace_all("{ }", "{}");
+  replace_all_substrings(text, " ;", ";");
+  replace_all_substrings(text, "{ }", "{}");
   return text;
 }
 

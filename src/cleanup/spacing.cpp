@@ -1,46 +1,13 @@
 // The last tidy-up of a rewritten text: spaces around punctuation, quotes and brackets, symbols
 // joined to their words, dashes, runs of spaces and empty lines.
-#include <array>
-
-#include "cleanup/prose_util.h"
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
 namespace {
 
 using enum CleanupPattern;
-
-constexpr std::array<PatternRule, 11> kRulesBeforeHash = {{
-    {RE_SPACING_01, "$1"},
-    {RE_SPACING_02, ",", ","},
-    {RE_SPACING_03, "\"$1\"", "\""},
-    {RE_SPACING_04, "($1", "("},
-    {RE_SPACING_05, "$1)", ")"},
-    {RE_SPACING_06, "[$1", "["},
-    {RE_SPACING_07, "$1]", "]"},
-    {RE_SPACING_08, "{$1", "{"},
-    {RE_SPACING_09, "$1}", "}"},
-    {RE_SPACING_10, "$1@$2", "@"},
-    {RE_SPACING_11, "@$1", "@"},
-}};
-
-constexpr std::array<PatternRule, 2> kRulesAfterHash = {{
-    {RE_SPACING_13, "$$$1", "$"},
-    {RE_SPACING_14, "$1%", "%"},
-}};
-
-constexpr std::array<PatternRule, 2> kRunRules = {{
-    {RE_MULTI_SPACE, " ", "  | \t|\t |\t\t"},
-    {RE_SPACING_16, "\n\n", "\n\n\n"},
-}};
-
-std::string replace_all_substrings(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
-  return text;
-}
 
 // True when the "#" at `pos` belongs to a run of "#" that opens a line: a Markdown heading
 // marker, whose space must stay.
@@ -86,13 +53,31 @@ std::string trim_ends(std::string_view text) {
 }  // namespace
 
 std::string normalize_spacing(std::string text) {
-  text = replace_all_substrings(std::move(text), "\u2014", "-");
-  text = replace_all_substrings(std::move(text), "\u2013", "-");
-  text = apply_pattern_rules(std::move(text), kRulesBeforeHash);
+  replace_all_substrings(text, "\u2014", "-");
+  replace_all_substrings(text, "\u2013", "-");
+  text = apply_word_rules(std::move(text), {
+                                               {RE_SPACING_01, "$1", ""},
+                                               {RE_SPACING_02, ",", ","},
+                                               {RE_SPACING_03, "\"$1\"", "\""},
+                                               {RE_SPACING_04, "($1", "("},
+                                               {RE_SPACING_05, "$1)", ")"},
+                                               {RE_SPACING_06, "[$1", "["},
+                                               {RE_SPACING_07, "$1]", "]"},
+                                               {RE_SPACING_08, "{$1", "{"},
+                                               {RE_SPACING_09, "$1}", "}"},
+                                               {RE_SPACING_10, "$1@$2", "@"},
+                                               {RE_SPACING_11, "@$1", "@"},
+                                           });
   if (text.find('#') != std::string::npos) text = join_hash_signs(text);
-  text = apply_pattern_rules(std::move(text), kRulesAfterHash);
+  text = apply_word_rules(std::move(text), {
+                                               {RE_SPACING_13, "$$$1", "$"},
+                                               {RE_SPACING_14, "$1%", "%"},
+                                           });
   text = space_after_commas(std::move(text));
-  text = apply_pattern_rules(std::move(text), kRunRules);
+  text = apply_word_rules(std::move(text), {
+                                               {RE_MULTI_SPACE, " ", "  | \t|\t |\t\t"},
+                                               {RE_SPACING_16, "\n\n", "\n\n\n"},
+                                           });
   return trim_ends(text);
 }
 

@@ -1,27 +1,16 @@
 // Natural-speech tidy-up: hesitation fillers, words spoken twice, and question marks for texts
 // that open like a question.
-#include <array>
 #include <ranges>
 
 #include "cleanup/prose_util.h"
 #include "cleanup/stages.h"
+#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
 namespace {
 
 using enum CleanupPattern;
-
-// "like" and "you know" count as fillers only next to a comma or a hesitation sound, so
-// "I like it" keeps its verb. Removed fillers leave spaces that the spacing stage collapses.
-constexpr std::array<PatternRule, 6> kFillerRules = {{
-    {RE_FILLER_01, ",", "know"},
-    {RE_FILLER_02, " ", "know"},
-    {RE_FILLER_03, ",", "like"},
-    {RE_FILLER_04, " ", "like"},
-    {RE_FILLER_05, "", "like"},
-    {RE_FILLER_06, " "},
-}};
 
 // Sentence starters that make a text a question, in the order they are checked.
 constexpr std::string_view QUESTION_WORDS =
@@ -57,7 +46,18 @@ std::size_t end_of_run(std::string_view text, std::size_t pos, bool alphanumeric
 
 }  // namespace
 
-std::string strip_filler_words(std::string text) { return apply_pattern_rules(std::move(text), kFillerRules); }
+// "like" and "you know" count as fillers only next to a comma or a hesitation sound, so
+// "I like it" keeps its verb. Removed fillers leave spaces that the spacing stage collapses.
+std::string strip_filler_words(std::string text) {
+  return apply_word_rules(std::move(text), {
+                                               {RE_FILLER_01, ",", "know"},
+                                               {RE_FILLER_02, " ", "know"},
+                                               {RE_FILLER_03, ",", "like"},
+                                               {RE_FILLER_04, " ", "like"},
+                                               {RE_FILLER_05, "", "like"},
+                                               {RE_FILLER_06, " ", ""},
+                                           });
+}
 
 std::string dedupe_repeated_words(std::string text) {
   const std::string_view in = text;
