@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/log.h"
+#include "core/unicode.h"
 #include "core/threads.h"
 
 namespace kavel::platform::linux_layer {
@@ -468,11 +469,8 @@ std::vector<std::string> command_line_arguments(GApplicationCommandLine* command
   int count = 0;
   gchar** argv = g_application_command_line_get_arguments(command_line, &count);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) {
-    gchar* valid = g_utf8_make_valid(argv[i], -1);  // arguments reach the program as UTF-8
-    args.emplace_back(valid);
-    g_free(valid);
-  }
+  // Arguments reach the program as UTF-8.
+  for (int i = 0; i < count; ++i) args.push_back(to_valid_utf8(argv[i]));
   g_strfreev(argv);
   return args;
 }

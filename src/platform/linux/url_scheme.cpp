@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "core/unicode.h"
 #include "platform/linux/desktop_entry.h"
-#include "platform/linux/text.h"
 
 namespace kavel::platform {
 namespace {
@@ -76,7 +76,7 @@ std::expected<void, std::string> register_url_scheme(std::string_view scheme) {
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return std::unexpected(fmt::format("Failed to get the executable path: {}", error.message()));
   // A desktop file is UTF-8; a path that is not cannot be written into it faithfully.
-  if (!linux_layer::is_valid_utf8(exe.native())) {
+  if (!kavel::is_valid_utf8(exe.native())) {
     return std::unexpected(fmt::format("The executable path is not valid UTF-8: {}", exe.string()));
   }
   const std::string desktop_id = fmt::format("kavel-url-{}.desktop", scheme);
