@@ -9,6 +9,8 @@ const char* layer_name() { return "fake"; }
 
 namespace kavel::platform::fake {
 
-void reset_all() {}
+void reset_shell();
+
+void reset_all() { reset_shell(); }
 
 }  // namespace kavel::platform::fake
