@@ -7,12 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/shell_app.h"
+
 namespace kavel {
 
-struct FrontendAsset {
-  std::string content_type;
-  std::string body;
-};
+using FrontendAsset = platform::ShellAsset;
 
 // The file at `site_path` (query and fragment already removed), or "not found".
 std::expected<FrontendAsset, std::string> frontend_asset(std::string_view site_path);

@@ -1,0 +1,136 @@
+#include "lib/setup.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/threads.h"
+#include "lib/config.h"
+#include "lib/neighbours.h"
+#include "lib/slots.h"
+#include "platform/shell.h"
+#include "transcribe/job.h"
+#include "window/window.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kLogTarget = "kavel_lib";
+constexpr std::string_view kHotkeyTarget = "kavel_lib::hotkey";
+
+// A thread the set-up hook starts; a thread that cannot start is logged, never passed over: a
+// missing worker would silently lose every dictation.
+void start_thread(const char* name, std::move_only_function<void()> body) {
+  if (auto started = spawn_named(name, std::move(body)); !started) {
+    log_error(kLogTarget, fmt::format("Failed to spawn thread {}: {}", name, started.error()));
+  }
+}
+
+void start_transcription_worker() {
+  auto [sender, receiver] = make_channel<TranscriptionJob>();
+  init_transcription_job_sender(std::move(sender));  // a sender stored before wins
+  start_thread("kavel-transcription-worker", [jobs = std::move(receiver)]() mutable {
+    transcription_worker_loop(std::move(jobs));
+  });
+  start_thread("kavel-whisper-idle-watcher", [] { model_idle_watcher_loop(); });
+}
+
+void prewarm_capture(const StartupCopies& copies) {
+  if (!audio_state_registered()) return;
+  if (auto warm = ensure_warm_stream(copies.mic_device, copies.auto_stop_silence); !warm) {
+    log_warn(kLogTarget, fmt::format("Could not pre-warm microphone stream on startup: {}", warm.error()));
+  }
+}
+
+void set_up_hotkeys(const StartupCopies& copies) {
+  init_hook_app_handle();
+  if (auto registered = register_primary_hotkey(copies.hotkey); registered) {
+    log_info(kHotkeyTarget, "Initial hotkey configured successfully", {{"hotkey", copies.hotkey}});
+  } else {
+    log_warn(kHotkeyTarget, "Initial hotkey configuration warning", {{"hotkey", copies.hotkey}, {"error", registered.error()}});
+  }
+  if (auto started = spawn_named("kavel-ll-keyboard-hook", [] { keyboard_hook_thread(); }); !started) {
+    log_warn(kHotkeyTarget, fmt::format("Failed to spawn keyboard hook thread: {}", started.error()));
+  }
+  reregister_all_shortcuts();
+}
+
+void start_power_monitor() {
+  if (mark_power_monitor_started()) return;
+  start_thread("kavel-power-monitor", [] { run_power_monitor(); });
+}
+
+void register_url_schemes() {
+  (void)register_url_scheme("kavel");
+  for (const auto& scheme : app_config().deep_link_schemes) {
+    if (auto registered = register_url_scheme(scheme); !registered) {
+      log_warn(kLogTarget, fmt::format("Failed to register deep link scheme: {}", registered.error()));
+      break;
+    }
+  }
+}
+
+// A task on the async pool; one that cannot be started is logged.
+void start_task(std::string_view what, std::move_only_function<void()> task) {
+  if (auto spawned = platform::spawn_async(std::move(task)); !spawned) {
+    log_error(kLogTarget, fmt::format("Failed to start {}: {}", what, spawned.error()));
+  }
+}
+
+void start_cold_start_deep_links(std::span<const std::string> args) {
+  for (auto& link : deep_link_arguments(args)) {
+    start_task("cold-start deep link task", [link = std::move(link)] {
+      if (auto handled = handle_auth_deep_link(link); !handled) {
+        log_error(kLogTarget, fmt::format("Failed to handle cold-start deep link: {}", handled.error()));
+      }
+    });
+  }
+}
+
+void start_mcp(const StartupCopies& copies) {
+  if (!copies.mcp_server_enabled) return;
+  if (auto started = start_mcp_server(copies.mcp_port); !started) {
+    log_warn(kLogTarget,
+             fmt::format("Failed to auto-start embedded MCP server on port {}: {}", copies.mcp_port, started.error()));
+  }
+}
+
+}  // namespace
+
+bool started_at_login(std::span<const std::string> args) {
+  return std::ranges::find(args, std::string_view("--autostart")) != args.end();
+}
+
+bool show_settings_at_start(std::span<const std::string> args, bool onboarding_completed) {
+  return !(started_at_login(args) && onboarding_completed);
+}
+
+std::vector<std::string> deep_link_arguments(std::span<const std::string> args) {
+  std::vector<std::string> links;
+  for (const auto& arg : args) {
+    if (arg.starts_with("kavel://")) links.push_back(arg);
+  }
+  return links;
+}
+
+std::expected<void, std::string> setup_app(std::span<const std::string> args) {
+  log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
+  start_transcription_worker();
+  const StartupCopies copies = settle_startup_settings();
+  const bool show_settings = show_settings_at_start(args, copies.onboarding_completed);
+  register_settings_state();
+  prewarm_capture(copies);
+  if (auto tray = create_tray(); !tray) log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
+  configure_settings_window(show_settings);
+  configure_overlay_window(copies.overlay_position);
+  set_up_hotkeys(copies);
+  start_power_monitor();
+  register_url_schemes();
+  start_cold_start_deep_links(args);
+  start_task("session restore task", [] { restore_session(); });
+  start_mcp(copies);
+  return {};
+}
+
+}  // namespace kavel
