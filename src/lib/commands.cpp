@@ -28,7 +28,7 @@ struct ArgSpec {
   std::string_view key;
   ArgKind kind;
   std::span<const std::string_view> variants = {};  // ArgKind::Variant
-  std::string_view record = {};                     // ArgKind::Record: "struct AppProfile"
+  std::string_view record = {};                     // ArgKind::Record: its record name
 };
 
 struct CommandRow {
@@ -122,9 +122,9 @@ const std::vector<CommandRow>& command_table() {
       {"delete_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
       {"get_focused_app", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "struct AppProfile"}}, kNotBuilt},
+      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "AppProfile"}}, kNotBuilt},
       {"delete_app_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
-      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "struct CleanupProfile"}}, kNotBuilt},
+      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "CleanupProfile"}}, kNotBuilt},
       {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
       {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profileId", ArgKind::OptString}}, kNotBuilt},
       // ---- Commands of modules not linked in yet --------------------------------------------------

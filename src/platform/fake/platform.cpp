@@ -9,8 +9,12 @@ const char* layer_name() { return "fake"; }
 
 namespace kavel::platform::fake {
 
-void reset_shell();
-
-void reset_all() { reset_shell(); }
+void reset_all() {
+  reset_paths();
+  reset_credentials();
+  reset_autostart();
+  reset_foreground();
+  reset_shell();
+}
 
 }  // namespace kavel::platform::fake
