@@ -4,16 +4,15 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string_view>
 #include <utility>
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "core/unicode.h"
 #include "crash/fatal_signal.h"
 #include "crash/report_files.h"
+#include "platform/paths.h"
 
 namespace kavel {
 namespace {
@@ -21,17 +20,10 @@ namespace {
 constexpr std::string_view kLogTarget = "kavel_lib::crash";
 constexpr std::string_view kRule = "================================================================================";
 
-std::optional<std::string> env_utf8(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
-}
-
-// The per-user data folder when APPDATA is not given: XDG_DATA_HOME, else ~/.local/share. A
-// fixed folder that names no user stands in when neither can be had.
+// The machine's per-user application-data folder when APPDATA is not given (the folder that holds
+// the configuration folder). A fixed folder that names no user stands in when it cannot be had.
 std::filesystem::path default_app_data_base() {
-  if (auto xdg = env_utf8("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) return *xdg;
-  if (auto home = env_utf8("HOME"); home && !home->empty()) return std::filesystem::path(*home) / ".local" / "share";
+  if (auto config = platform::app_config_dir(); config && config->has_parent_path()) return config->parent_path();
   return "/var/tmp";
 }
 
@@ -72,15 +64,14 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 std::filesystem::path log_directory() {
-  const auto appdata = env_utf8("APPDATA");
-  const std::filesystem::path base = appdata ? std::filesystem::path(*appdata) : default_app_data_base();
-  return base / "Kavel" / "logs";
+  const auto appdata = platform::appdata_dir();
+  return (appdata ? *appdata : default_app_data_base()) / "Kavel" / "logs";
 }
 
 std::optional<std::filesystem::path> second_crash_folder_from_env() {
-  const auto appdata = env_utf8("APPDATA");
+  const auto appdata = platform::appdata_dir();
   if (!appdata) return std::nullopt;
-  return std::filesystem::path(*appdata) / "com.kavel.app" / "logs";
+  return *appdata / "com.kavel.app" / "logs";
 }
 
 std::string format_crash_report(const CrashReport& report) {

@@ -13,13 +13,12 @@
 
 namespace kavel {
 
-// APPDATA (when set and valid UTF-8) joined with "Kavel" and "logs"; without it the per-user data
-// folder of this machine. Used as given: an empty APPDATA yields the relative "Kavel/logs".
-// Creates nothing.
+// APPDATA (when set and valid UTF-8) joined with "Kavel" and "logs"; without it the machine's
+// per-user application-data folder. Used as given: an empty APPDATA yields the relative
+// "Kavel/logs". Creates nothing.
 std::filesystem::path log_directory();
 
-// The second crash folder for a given APPDATA value: APPDATA joined with "com.kavel.app" and
-// "logs", or none without APPDATA.
+// The second crash folder: APPDATA joined with "com.kavel.app" and "logs", or none without APPDATA.
 std::optional<std::filesystem::path> second_crash_folder_from_env();
 
 struct CrashReport {

@@ -22,6 +22,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/threads.h"
+#include "platform/fake/control.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(CrashReportText, HasTheFixedLayout) {
 }
 
 struct FolderCase {
-  const char* appdata;  // nullptr: unset
+  const char* appdata;  // nullptr: APPDATA not set
   const char* log_folder;
   std::optional<const char*> second_folder;
 };
@@ -101,8 +102,9 @@ struct FolderCase {
 class CrashFolders : public testing::TestWithParam<FolderCase> {};
 
 TEST_P(CrashFolders, FollowAppdata) {
-  ScopedEnv appdata("APPDATA", GetParam().appdata);
-  ScopedEnv xdg("XDG_DATA_HOME", "/xdg/data");
+  kavel::platform::fake::reset_paths();
+  kavel::platform::fake::set_appdata_dir(GetParam().appdata ? std::optional<fs::path>(GetParam().appdata) : std::nullopt);
+  kavel::platform::fake::set_app_config_dir(fs::path("/home/u/.config/com.kavel.app"));
   EXPECT_EQ(kavel::log_directory(), fs::path(GetParam().log_folder));
   const auto second = kavel::second_crash_folder_from_env();
   ASSERT_EQ(second.has_value(), GetParam().second_folder.has_value());
@@ -114,16 +116,19 @@ TEST_P(CrashFolders, FollowAppdata) {
 INSTANTIATE_TEST_SUITE_P(
     Appdata, CrashFolders,
     testing::Values(FolderCase{"/home/u/appdata", "/home/u/appdata/Kavel/logs", "/home/u/appdata/com.kavel.app/logs"},
-                    // Unset (or not UTF-8): the machine's per-user data folder, no second copy.
-                    FolderCase{nullptr, "/xdg/data/Kavel/logs", std::nullopt},
-                    FolderCase{"/bad/\xff", "/xdg/data/Kavel/logs", std::nullopt},
+                    // Unset: the machine's application-data folder, no second copy.
+                    FolderCase{nullptr, "/home/u/.config/Kavel/logs", std::nullopt},
                     // Empty: used as given, so the folder is relative to the working directory.
                     FolderCase{"", "Kavel/logs", "com.kavel.app/logs"}));
 
 // Runs the hook body for reports built in-process, with the wall clock held still.
 class CrashHook : public testing::Test {
  protected:
-  CrashHook() : appdata_("APPDATA", dir_.path().c_str()) {}
+  CrashHook() {
+    kavel::platform::fake::reset_paths();
+    kavel::platform::fake::set_appdata_dir(dir_.path());
+  }
+  ~CrashHook() override { kavel::platform::fake::reset_paths(); }
 
   fs::path log_folder() const { return dir_.path() / "Kavel" / "logs"; }
   fs::path second_folder() const { return dir_.path() / "com.kavel.app" / "logs"; }
@@ -133,7 +138,6 @@ class CrashHook : public testing::Test {
   }
 
   TempDir dir_;
-  ScopedEnv appdata_;
   std::vector<std::string> previous_calls_;
 };
 
@@ -233,7 +237,7 @@ class InstalledHook : public testing::Test {
  protected:
   // The child installs the hook as start-up does, with APPDATA pointing into the test folder.
   static void install() {
-    ::setenv("APPDATA", std::getenv("KAVEL_CRASH_TEST_APPDATA"), 1);
+    kavel::platform::fake::set_appdata_dir(fs::path(std::getenv("KAVEL_CRASH_TEST_APPDATA")));
     kavel::install_crash_hook(kavel::second_crash_folder_from_env());
   }
 
@@ -297,7 +301,7 @@ TEST_F(InstalledHook, ExceptionOnANamedThreadIsReportedAndTheProcessGoesOn) {
   const auto fault_then_exit = [] {
     install();
     (void)kavel::spawn_named("kavel-session-finisher", [] { kavel::throw_fault("no samples"); });
-    const fs::path latest = fs::path(std::getenv("APPDATA")) / "Kavel" / "logs" / "latest_crash.log";
+    const fs::path latest = fs::path(std::getenv("KAVEL_CRASH_TEST_APPDATA")) / "Kavel" / "logs" / "latest_crash.log";
     for (int i = 0; i < 1000 && !fs::exists(latest); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::exit(3);
   };

@@ -1,7 +1,8 @@
 // kavel-ipc [--appdata DIR] [ARG...]
 //
-// Starts the core as the application does, but on the platform test doubles, with APPDATA set to
-// DIR when given (the remaining ARGs are the application's arguments, e.g. --autostart). Reads one
+// Starts the core as the application does, but on the platform test doubles, with DIR (else the
+// environment's APPDATA) as the per-user application-data folder: settings and logs go below it.
+// The remaining ARGs are the application's arguments (e.g. --autostart). Reads one
 // request per line from standard input:
 //     {"cmd": NAME, "args": {...}}       ("args" left out: an empty object)
 //     {"cmd": NAME, "bytes": [1, 2, 3]}  (a raw byte payload instead of JSON arguments)
@@ -10,6 +11,7 @@
 // {"event": NAME, "payload": VALUE}. Logs go to standard error. Ends at the end of the input.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -66,6 +68,23 @@ void serve_requests() {
   kavel::platform::exit_app(0);
 }
 
+// The folder doubles answer as the real layer would for this APPDATA.
+bool script_folders() {
+  const char* appdata = std::getenv("APPDATA");
+  if (appdata == nullptr) return false;
+  const std::filesystem::path base = std::filesystem::absolute(appdata);
+  fake::set_appdata_dir(base);
+  fake::set_app_config_dir(base / "com.kavel.app");
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    fake::set_executable_path(executable);
+    fake::set_resource_dir(executable.parent_path());
+  }
+  fake::set_current_dir(std::filesystem::current_path());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +95,10 @@ int main(int argc, char** argv) {
     } else {
       args.emplace_back(argv[i]);
     }
+  }
+  if (!script_folders()) {
+    std::fputs("kavel-ipc: give the application-data folder with --appdata DIR or APPDATA\n", stderr);
+    return 2;
   }
   // Standard output carries the protocol, so the console log goes to standard error.
   auto console = kavel::console_log_config_from_env();
