@@ -4,6 +4,7 @@
 
 namespace kavel {
 
+void register_shared_states() {}
 StartupCopies settle_startup_settings() { return {}; }
 void register_settings_state() {}
 bool settings_state_registered() { return false; }

@@ -25,6 +25,8 @@ struct StartupCopies {
   bool auto_stop_silence = false;
 };
 
+// Registers the capture state (AudioState) and the sign-in state (AuthState), in that order.
+void register_shared_states();
 // Loads settings.json (or the defaults), fills in the default microphone and takes the copies.
 StartupCopies settle_startup_settings();
 // Registers the loaded record as SettingsState (a record registered before stays).

@@ -11,6 +11,7 @@
 #include "lib/commands.h"
 #include "lib/config.h"
 #include "lib/env_file.h"
+#include "lib/neighbours.h"
 #include "lib/setup.h"
 #include "platform/shell_app.h"
 
@@ -35,6 +36,7 @@ int run(std::span<const std::string> args) {
   init_console_logging();
   log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
 
+  register_shared_states();
   platform::ShellHandlers handlers;
   handlers.invoke = [](platform::Invocation& call) { return dispatch_invoke(call); };
   handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] { return setup_app(arguments); };
