@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -98,6 +100,48 @@ TEST_F(KavelIpc, ABadRequestLineIsAnsweredAndTheNextOneStillRuns) {
   EXPECT_THAT(replies[0]["err"].get<std::string>(), testing::StartsWith("kavel-ipc: bad request: "));
   EXPECT_THAT(replies[1]["err"].get<std::string>(), testing::StartsWith("kavel-ipc: bad request: "));
   EXPECT_EQ(replies[2], (json{{"ok", nullptr}}));
+}
+
+// The setters leave settings.json holding exactly the start-up record with their changes, in the
+// record's key order and the pretty layout. Runs once the settings commands are bound.
+TEST_F(KavelIpc, SetterScriptLeavesTheExpectedSettingsFile) {
+  const auto before = run({R"({"cmd": "get_settings"})"});
+  ASSERT_EQ(before.size(), 1u);
+  if (before[0].contains("err")) GTEST_SKIP() << before[0]["err"];
+  auto expected = nlohmann::ordered_json::parse(before[0]["ok"].is_string() ? before[0]["ok"].get<std::string>()
+                                                                             : before[0]["ok"].dump());
+
+  const auto replies = run({
+      R"({"cmd": "update_dictation_mode", "args": {"mode": "toggle"}})",
+      R"({"cmd": "update_mic_device", "args": {"deviceName": "USB Mic"}})",
+      R"({"cmd": "update_sound_cues", "args": {"enabled": false}})",
+      R"({"cmd": "update_sound_cues", "args": {"enabled": "no"}})",
+      R"({"cmd": "toggle_pause"})",
+      R"({"cmd": "update_cleanup_toggles", "args": {"removeFillerWords": false, "autoCapitalize": true,
+          "collapseRepeatedWords": false, "spokenCommands": true}})",
+      R"({"cmd": "set_active_model", "args": {"modelName": "cloud:groq:whisper-large-v3-turbo"}})",
+      R"({"cmd": "update_overlay_position", "args": {"position": "top_right"}})",
+      R"({"cmd": "update_whisper_mode", "args": {"enabled": false, "sensitivity": 0.75}})",
+  });
+  ASSERT_EQ(replies.size(), 9u);
+  EXPECT_TRUE(replies[3].contains("err"));
+  EXPECT_EQ(replies[4], (json{{"ok", true}}));
+  expected["mode"] = "toggle";
+  expected["mic_device"] = "USB Mic";
+  expected["sound_cues"] = false;
+  expected["is_paused"] = true;
+  expected["remove_filler_words"] = false;
+  expected["collapse_repeated_words"] = false;
+  expected["model_name"] = "cloud:groq:whisper-large-v3-turbo";
+  expected["inference_engine"] = "cloud";
+  expected["overlay_position"] = "top_right";
+  expected["whisper_mode"] = false;
+  expected["whisper_sensitivity"] = 0.75;
+
+  std::ifstream file(dir_ / "appdata" / "com.kavel.app" / "settings.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  EXPECT_EQ(text.str(), kavel::to_json_pretty(expected));
 }
 
 }  // namespace
