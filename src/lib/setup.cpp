@@ -23,7 +23,8 @@ constexpr std::string_view kHotkeyTarget = "kavel_lib::hotkey";
 // missing worker would silently lose every dictation.
 void start_thread(const char* name, std::move_only_function<void()> body) {
   if (auto started = spawn_named(name, std::move(body)); !started) {
-    log_error(kLogTarget, fmt::format("Failed to spawn thread {}: {}", name, started.error()));
+    log_error(kLogTarget, "A set-up thread could not be started; start-up goes on without it",
+              {{"thread", name}, {"error", started.error()}});
   }
 }
 
