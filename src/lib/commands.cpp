@@ -8,16 +8,20 @@
 
 #include "core/ipc_args.h"
 #include "core/json_reader.h"
+#include "history/history.h"
 #include "lib/neighbours.h"
 #include "platform/shell.h"
+#include "profiles/profiles.h"
+#include "settings/command.h"
+#include "settings/commands.h"
+#include "settings/state.h"
 #include "window/window.h"
 
 namespace kavel {
 namespace {
 
-using CommandResult = std::expected<nlohmann::json, std::string>;
-// An operation reads its own JSON arguments (with the core/ipc_args.h readers) and runs.
-using CommandFn = CommandResult (*)(const IpcArgs&);
+// An operation reads its own JSON arguments (with the core/ipc_args.h readers) and runs; one that
+// declares the settings state gets it too (settings/command.h).
 
 // The managed state a command receives (not read from JSON).
 enum class StateKind { None, Settings, Auth, Audio };
@@ -36,20 +40,26 @@ struct CommandRow {
   StateKind state;
   Exec exec;
   std::vector<ArgSpec> args;  // in reading order
-  CommandFn run;              // null: the owning module is not linked in yet
+  PlainCommand run = nullptr;  // both null: the owning module is not linked in yet
+  SettingsCommand run_with_settings = nullptr;
 };
 
-constexpr CommandFn kNotBuilt = nullptr;
+constexpr PlainCommand kNotBuilt = nullptr;
 constexpr std::size_t kShortestName = 8;
 constexpr std::size_t kLongestName = 41;
 
 constexpr std::string_view kDictationModes[] = {"hold_to_talk", "toggle"};
 constexpr std::string_view kInjectionMethods[] = {"clipboard", "type_keys"};
 
-CommandResult cmd_show_settings(const IpcArgs&) { return show_settings(); }
-CommandResult cmd_hide_settings(const IpcArgs&) { return hide_settings(); }
-CommandResult cmd_show_overlay(const IpcArgs&) { return show_overlay(); }
-CommandResult cmd_hide_overlay(const IpcArgs&) { return hide_overlay(); }
+CommandResult null_reply(const std::expected<void, std::string>& done) {
+  if (!done) return std::unexpected(done.error());
+  return CommandReply();
+}
+
+CommandResult cmd_show_settings(const IpcArgs&) { return null_reply(show_settings()); }
+CommandResult cmd_hide_settings(const IpcArgs&) { return null_reply(hide_settings()); }
+CommandResult cmd_show_overlay(const IpcArgs&) { return null_reply(show_overlay()); }
+CommandResult cmd_hide_overlay(const IpcArgs&) { return null_reply(hide_overlay()); }
 
 const std::vector<CommandRow>& command_table() {
   static const std::vector<CommandRow> table{
@@ -58,75 +68,74 @@ const std::vector<CommandRow>& command_table() {
       {"hide_settings", StateKind::None, Exec::Sync, {}, cmd_hide_settings},
       {"show_overlay", StateKind::None, Exec::Sync, {}, cmd_show_overlay},
       {"hide_overlay", StateKind::None, Exec::Sync, {}, cmd_hide_overlay},
-      // ---- Settings, profiles and history: bound to the settings module when it is linked in --------
-      // (replace each kNotBuilt with the command's operation).
-      {"get_settings", StateKind::Settings, Exec::Sync, {}, kNotBuilt},
-      {"update_dictation_mode", StateKind::Settings, Exec::Sync, {{"mode", ArgKind::Variant, kDictationModes}}, kNotBuilt},
-      {"update_mic_device", StateKind::Settings, Exec::Sync, {{"deviceName", ArgKind::OptString}}, kNotBuilt},
-      {"update_inference_engine", StateKind::Settings, Exec::Sync, {{"engine", ArgKind::String}}, kNotBuilt},
-      {"toggle_pause", StateKind::Settings, Exec::Sync, {}, kNotBuilt},
-      {"update_auto_stop_silence", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_injection_method", StateKind::Settings, Exec::Sync, {{"method", ArgKind::Variant, kInjectionMethods}}, kNotBuilt},
-      {"update_trailing_space", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_sound_cues", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_history_enabled", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"complete_onboarding", StateKind::Settings, Exec::Sync, {}, kNotBuilt},
-      {"reset_onboarding", StateKind::Settings, Exec::Sync, {}, kNotBuilt},
-      {"is_autostart_enabled", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"set_autostart", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_cleanup_toggles", StateKind::Settings, Exec::Sync, {{"removeFillerWords", ArgKind::Bool}, {"autoCapitalize", ArgKind::Bool}, {"collapseRepeatedWords", ArgKind::Bool}, {"spokenCommands", ArgKind::Bool}}, kNotBuilt},
-      {"set_active_model", StateKind::Settings, Exec::Sync, {{"modelName", ArgKind::String}}, kNotBuilt},
-      {"update_language", StateKind::Settings, Exec::Sync, {{"language", ArgKind::String}}, kNotBuilt},
-      {"update_gpu_acceleration", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_cleanup", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}, {"tone", ArgKind::OptString}}, kNotBuilt},
-      {"update_per_app_profiles_enabled", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_sync_history", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_overlay_style", StateKind::Settings, Exec::Sync, {{"style", ArgKind::String}}, kNotBuilt},
-      {"update_overlay_position", StateKind::Settings, Exec::Sync, {{"position", ArgKind::String}}, kNotBuilt},
-      {"update_overlay_theme", StateKind::Settings, Exec::Sync, {{"theme", ArgKind::String}}, kNotBuilt},
-      {"update_overlay_show_timer", StateKind::Settings, Exec::Sync, {{"show", ArgKind::Bool}}, kNotBuilt},
-      {"update_whisper_mode", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}, {"sensitivity", ArgKind::OptF32}}, kNotBuilt},
-      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, {{"hotkey", ArgKind::OptString}}, kNotBuilt},
-      {"update_transform_settings", StateKind::Settings, Exec::Sync, {{"transformSelectionEnabled", ArgKind::Bool}, {"selfCorrectionEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_developer_settings", StateKind::Settings, Exec::Sync, {{"devModeEnabled", ArgKind::Bool}, {"devModeAutoDetect", ArgKind::Bool}, {"voiceCommandsEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_translation_settings", StateKind::Settings, Exec::Sync, {{"translationMode", ArgKind::Bool}, {"translationTarget", ArgKind::String}}, kNotBuilt},
-      {"update_auto_list_formatting", StateKind::Settings, Exec::Sync, {{"autoListFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_inline_math_setting", StateKind::Settings, Exec::Sync, {{"inlineMathEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_media_pause_setting", StateKind::Settings, Exec::Sync, {{"mediaPauseEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_auto_copy_to_clipboard_setting", StateKind::Settings, Exec::Sync, {{"autoCopyToClipboard", ArgKind::Bool}}, kNotBuilt},
-      {"update_numbers_and_units_setting", StateKind::Settings, Exec::Sync, {{"numbersAndUnitsFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_continuation_setting", StateKind::Settings, Exec::Sync, {{"smartContinuationCasing", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_question_detection_setting", StateKind::Settings, Exec::Sync, {{"smartQuestionDetection", ArgKind::Bool}}, kNotBuilt},
-      {"update_markdown_formatting_setting", StateKind::Settings, Exec::Sync, {{"markdownFormattingEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_tech_jargon_formatting_setting", StateKind::Settings, Exec::Sync, {{"techJargonFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_spoken_emojis_setting", StateKind::Settings, Exec::Sync, {{"spokenEmojisEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_conversational_acronyms_setting", StateKind::Settings, Exec::Sync, {{"conversationalAcronymsEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_punctuation_density_setting", StateKind::Settings, Exec::Sync, {{"punctuationDensity", ArgKind::String}}, kNotBuilt},
-      {"update_smart_url_email_formatting_setting", StateKind::Settings, Exec::Sync, {{"smartUrlEmailFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_enclosures_setting", StateKind::Settings, Exec::Sync, {{"smartEnclosuresEnabled", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_casing_setting", StateKind::Settings, Exec::Sync, {{"smartCasingFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_table_setting", StateKind::Settings, Exec::Sync, {{"smartTableFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_datetime_setting", StateKind::Settings, Exec::Sync, {{"smartDatetimeFormatting", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_paths_setting", StateKind::Settings, Exec::Sync, {{"smartPathsAndCallouts", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_directives_setting", StateKind::Settings, Exec::Sync, {{"smartToneAndDirectives", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_coding_snippets_setting", StateKind::Settings, Exec::Sync, {{"smartCodingSnippets", ArgKind::Bool}}, kNotBuilt},
-      {"update_smart_multilingual_setting", StateKind::Settings, Exec::Sync, {{"smartMultilingualMode", ArgKind::Bool}}, kNotBuilt},
-      {"get_history", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"clear_history", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"delete_history_entry", StateKind::None, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
-      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, {{"from", ArgKind::String}, {"to", ArgKind::String}}, kNotBuilt},
-      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}, {"from", ArgKind::String}, {"to", ArgKind::String}}, kNotBuilt},
-      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
-      {"add_snippet_entry", StateKind::Settings, Exec::Sync, {{"trigger", ArgKind::String}, {"replacement", ArgKind::String}}, kNotBuilt},
-      {"update_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}, {"trigger", ArgKind::String}, {"replacement", ArgKind::String}}, kNotBuilt},
-      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
-      {"get_focused_app", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "AppProfile"}}, kNotBuilt},
-      {"delete_app_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
-      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "CleanupProfile"}}, kNotBuilt},
-      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, kNotBuilt},
-      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profileId", ArgKind::OptString}}, kNotBuilt},
+      // Settings, profiles and history.
+      {"get_settings", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_get_settings},
+      {"update_dictation_mode", StateKind::Settings, Exec::Sync, {{"mode", ArgKind::Variant, kDictationModes}}, nullptr, cmd_update_dictation_mode},
+      {"update_mic_device", StateKind::Settings, Exec::Sync, {{"deviceName", ArgKind::OptString}}, nullptr, cmd_update_mic_device},
+      {"update_inference_engine", StateKind::Settings, Exec::Sync, {{"engine", ArgKind::String}}, nullptr, cmd_update_inference_engine},
+      {"toggle_pause", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_toggle_pause},
+      {"update_auto_stop_silence", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_auto_stop_silence},
+      {"update_injection_method", StateKind::Settings, Exec::Sync, {{"method", ArgKind::Variant, kInjectionMethods}}, nullptr, cmd_update_injection_method},
+      {"update_trailing_space", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_trailing_space},
+      {"update_sound_cues", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_sound_cues},
+      {"update_history_enabled", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_history_enabled},
+      {"complete_onboarding", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_complete_onboarding},
+      {"reset_onboarding", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_reset_onboarding},
+      {"is_autostart_enabled", StateKind::None, Exec::Sync, {}, cmd_is_autostart_enabled},
+      {"set_autostart", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_set_autostart},
+      {"update_cleanup_toggles", StateKind::Settings, Exec::Sync, {{"removeFillerWords", ArgKind::Bool}, {"autoCapitalize", ArgKind::Bool}, {"collapseRepeatedWords", ArgKind::Bool}, {"spokenCommands", ArgKind::Bool}}, nullptr, cmd_update_cleanup_toggles},
+      {"set_active_model", StateKind::Settings, Exec::Sync, {{"modelName", ArgKind::String}}, nullptr, cmd_set_active_model},
+      {"update_language", StateKind::Settings, Exec::Sync, {{"language", ArgKind::String}}, nullptr, cmd_update_language},
+      {"update_gpu_acceleration", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_gpu_acceleration},
+      {"update_smart_cleanup", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}, {"tone", ArgKind::OptString}}, nullptr, cmd_update_smart_cleanup},
+      {"update_per_app_profiles_enabled", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_per_app_profiles_enabled},
+      {"update_sync_history", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_sync_history},
+      {"update_overlay_style", StateKind::Settings, Exec::Sync, {{"style", ArgKind::String}}, nullptr, cmd_update_overlay_style},
+      {"update_overlay_position", StateKind::Settings, Exec::Sync, {{"position", ArgKind::String}}, nullptr, cmd_update_overlay_position},
+      {"update_overlay_theme", StateKind::Settings, Exec::Sync, {{"theme", ArgKind::String}}, nullptr, cmd_update_overlay_theme},
+      {"update_overlay_show_timer", StateKind::Settings, Exec::Sync, {{"show", ArgKind::Bool}}, nullptr, cmd_update_overlay_show_timer},
+      {"update_whisper_mode", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}, {"sensitivity", ArgKind::OptF32}}, nullptr, cmd_update_whisper_mode},
+      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, {{"hotkey", ArgKind::OptString}}, nullptr, cmd_update_transform_hotkey},
+      {"update_transform_settings", StateKind::Settings, Exec::Sync, {{"transformSelectionEnabled", ArgKind::Bool}, {"selfCorrectionEnabled", ArgKind::Bool}}, nullptr, cmd_update_transform_settings},
+      {"update_developer_settings", StateKind::Settings, Exec::Sync, {{"devModeEnabled", ArgKind::Bool}, {"devModeAutoDetect", ArgKind::Bool}, {"voiceCommandsEnabled", ArgKind::Bool}}, nullptr, cmd_update_developer_settings},
+      {"update_translation_settings", StateKind::Settings, Exec::Sync, {{"translationMode", ArgKind::Bool}, {"translationTarget", ArgKind::String}}, nullptr, cmd_update_translation_settings},
+      {"update_auto_list_formatting", StateKind::Settings, Exec::Sync, {{"autoListFormatting", ArgKind::Bool}}, nullptr, cmd_update_auto_list_formatting},
+      {"update_inline_math_setting", StateKind::Settings, Exec::Sync, {{"inlineMathEnabled", ArgKind::Bool}}, nullptr, cmd_update_inline_math_setting},
+      {"update_media_pause_setting", StateKind::Settings, Exec::Sync, {{"mediaPauseEnabled", ArgKind::Bool}}, nullptr, cmd_update_media_pause_setting},
+      {"update_auto_copy_to_clipboard_setting", StateKind::Settings, Exec::Sync, {{"autoCopyToClipboard", ArgKind::Bool}}, nullptr, cmd_update_auto_copy_to_clipboard_setting},
+      {"update_numbers_and_units_setting", StateKind::Settings, Exec::Sync, {{"numbersAndUnitsFormatting", ArgKind::Bool}}, nullptr, cmd_update_numbers_and_units_setting},
+      {"update_smart_continuation_setting", StateKind::Settings, Exec::Sync, {{"smartContinuationCasing", ArgKind::Bool}}, nullptr, cmd_update_smart_continuation_setting},
+      {"update_smart_question_detection_setting", StateKind::Settings, Exec::Sync, {{"smartQuestionDetection", ArgKind::Bool}}, nullptr, cmd_update_smart_question_detection_setting},
+      {"update_markdown_formatting_setting", StateKind::Settings, Exec::Sync, {{"markdownFormattingEnabled", ArgKind::Bool}}, nullptr, cmd_update_markdown_formatting_setting},
+      {"update_tech_jargon_formatting_setting", StateKind::Settings, Exec::Sync, {{"techJargonFormatting", ArgKind::Bool}}, nullptr, cmd_update_tech_jargon_formatting_setting},
+      {"update_spoken_emojis_setting", StateKind::Settings, Exec::Sync, {{"spokenEmojisEnabled", ArgKind::Bool}}, nullptr, cmd_update_spoken_emojis_setting},
+      {"update_conversational_acronyms_setting", StateKind::Settings, Exec::Sync, {{"conversationalAcronymsEnabled", ArgKind::Bool}}, nullptr, cmd_update_conversational_acronyms_setting},
+      {"update_punctuation_density_setting", StateKind::Settings, Exec::Sync, {{"punctuationDensity", ArgKind::String}}, nullptr, cmd_update_punctuation_density_setting},
+      {"update_smart_url_email_formatting_setting", StateKind::Settings, Exec::Sync, {{"smartUrlEmailFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_url_email_formatting_setting},
+      {"update_smart_enclosures_setting", StateKind::Settings, Exec::Sync, {{"smartEnclosuresEnabled", ArgKind::Bool}}, nullptr, cmd_update_smart_enclosures_setting},
+      {"update_smart_casing_setting", StateKind::Settings, Exec::Sync, {{"smartCasingFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_casing_setting},
+      {"update_smart_table_setting", StateKind::Settings, Exec::Sync, {{"smartTableFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_table_setting},
+      {"update_smart_datetime_setting", StateKind::Settings, Exec::Sync, {{"smartDatetimeFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_datetime_setting},
+      {"update_smart_paths_setting", StateKind::Settings, Exec::Sync, {{"smartPathsAndCallouts", ArgKind::Bool}}, nullptr, cmd_update_smart_paths_setting},
+      {"update_smart_directives_setting", StateKind::Settings, Exec::Sync, {{"smartToneAndDirectives", ArgKind::Bool}}, nullptr, cmd_update_smart_directives_setting},
+      {"update_smart_coding_snippets_setting", StateKind::Settings, Exec::Sync, {{"smartCodingSnippets", ArgKind::Bool}}, nullptr, cmd_update_smart_coding_snippets_setting},
+      {"update_smart_multilingual_setting", StateKind::Settings, Exec::Sync, {{"smartMultilingualMode", ArgKind::Bool}}, nullptr, cmd_update_smart_multilingual_setting},
+      {"get_history", StateKind::None, Exec::Sync, {}, cmd_get_history},
+      {"clear_history", StateKind::None, Exec::Sync, {}, cmd_clear_history},
+      {"delete_history_entry", StateKind::None, Exec::Sync, {{"id", ArgKind::String}}, cmd_delete_history_entry},
+      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, {{"from", ArgKind::String}, {"to", ArgKind::String}}, nullptr, cmd_add_dictionary_entry},
+      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}, {"from", ArgKind::String}, {"to", ArgKind::String}}, nullptr, cmd_update_dictionary_entry},
+      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_dictionary_entry},
+      {"add_snippet_entry", StateKind::Settings, Exec::Sync, {{"trigger", ArgKind::String}, {"replacement", ArgKind::String}}, nullptr, cmd_add_snippet_entry},
+      {"update_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}, {"trigger", ArgKind::String}, {"replacement", ArgKind::String}}, nullptr, cmd_update_snippet_entry},
+      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_snippet_entry},
+      {"get_focused_app", StateKind::None, Exec::Sync, {}, cmd_get_focused_app},
+      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, {}, cmd_get_focused_window_title_cmd},
+      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "AppProfile"}}, nullptr, cmd_save_app_profile},
+      {"delete_app_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_app_profile},
+      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "CleanupProfile"}}, nullptr, cmd_save_cleanup_profile},
+      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_cleanup_profile},
+      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profileId", ArgKind::OptString}}, nullptr, cmd_set_active_cleanup_profile},
       // ---- Commands of modules not linked in yet --------------------------------------------------
       // Dictation capture.
       {"cancel_dictation", StateKind::None, Exec::Sync, {}, kNotBuilt},
@@ -217,29 +226,32 @@ JsonStatus check_argument(const IpcArgs& args, const ArgSpec& spec) {
 bool state_registered(StateKind kind) {
   switch (kind) {
     case StateKind::None: return true;
-    case StateKind::Settings: return settings_state_registered();
+    case StateKind::Settings: return find_settings_state() != nullptr;
     case StateKind::Auth: return auth_state_registered();
     case StateKind::Audio: return audio_state_registered();
   }
   return false;
 }
 
+CommandResult answer_not_built(const CommandRow& row, const IpcArgs& args) {
+  for (const auto& spec : row.args) {
+    if (auto checked = check_argument(args, spec); !checked) return std::unexpected(checked.error());
+  }
+  return std::unexpected(fmt::format("Command {} is not available in this build yet", row.name));
+}
+
 CommandResult run_command(const CommandRow& row, const IpcPayload& payload) {
   const IpcArgs args{row.name, payload};
-  if (row.run == kNotBuilt) {
-    for (const auto& spec : row.args) {
-      if (auto checked = check_argument(args, spec); !checked) return std::unexpected(checked.error());
-    }
-    return std::unexpected(fmt::format("Command {} is not available in this build yet", row.name));
-  }
+  if (row.run == kNotBuilt && row.run_with_settings == nullptr) return answer_not_built(row, args);
   if (!state_registered(row.state)) {
     return std::unexpected(fmt::format("state for key `state` of command `{}` is not registered", row.name));
   }
+  if (row.run_with_settings != nullptr) return row.run_with_settings(*find_settings_state(), args);
   return row.run(args);
 }
 
 platform::IpcReply to_reply(CommandResult result) {
-  if (!result) return std::unexpected(nlohmann::json(std::move(result.error())));
+  if (!result) return std::unexpected(nlohmann::ordered_json(std::move(result.error())));
   return std::move(*result);
 }
 
@@ -259,7 +271,7 @@ bool dispatch_invoke(platform::Invocation& call) {
   auto taken = std::make_shared<platform::Invocation>(std::move(call));
   if (auto spawned = platform::spawn_async([&row, taken] { taken->reply(to_reply(run_command(row, taken->payload))); });
       !spawned) {
-    taken->reply(std::unexpected(nlohmann::json(spawned.error())));
+    taken->reply(std::unexpected(nlohmann::ordered_json(spawned.error())));
   }
   return true;
 }

@@ -5,9 +5,7 @@
 namespace kavel {
 
 void register_shared_states() {}
-StartupCopies settle_startup_settings() { return {}; }
-void register_settings_state() {}
-bool settings_state_registered() { return false; }
+std::optional<std::string> default_input_device_name() { return std::nullopt; }
 bool auth_state_registered() { return false; }
 bool audio_state_registered() { return false; }
 
@@ -23,7 +21,6 @@ std::expected<void, std::string> register_primary_hotkey(std::string_view hotkey
 }
 
 void keyboard_hook_thread() {}
-void reregister_all_shortcuts() {}
 void run_power_monitor() {}
 
 std::expected<void, std::string> register_url_scheme(std::string_view) { return {}; }

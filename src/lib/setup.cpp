@@ -6,10 +6,13 @@
 
 #include "core/log.h"
 #include "core/threads.h"
+#include "hotkey/hotkey.h"
 #include "lib/config.h"
 #include "lib/neighbours.h"
 #include "lib/slots.h"
 #include "platform/shell.h"
+#include "settings/persistence.h"
+#include "settings/state.h"
 #include "transcribe/job.h"
 #include "window/window.h"
 
@@ -18,6 +21,33 @@ namespace {
 
 constexpr std::string_view kLogTarget = "kavel_lib";
 constexpr std::string_view kHotkeyTarget = "kavel_lib::hotkey";
+
+// The preference values the later steps use, taken once the preferences are settled.
+struct StartupCopies {
+  std::string hotkey;
+  bool onboarding_completed = false;
+  bool mcp_server_enabled = false;
+  std::uint16_t mcp_port = 0;
+  std::string overlay_position;
+  std::optional<std::string> mic_device;
+  bool auto_stop_silence = false;
+};
+
+StartupCopies copies_of(const AppSettings& settings) {
+  return {settings.hotkey,           settings.onboarding_completed, settings.mcp_server_enabled, settings.mcp_port,
+          settings.overlay_position, settings.mic_device,           settings.auto_stop_silence};
+}
+
+// Without a chosen microphone, the system's default input device is stored (an empty name counts
+// as chosen).
+void fill_default_microphone(AppSettings& settings) {
+  if (settings.mic_device) return;
+  const auto name = default_input_device_name();
+  if (!name) return;
+  log_info(kLogTarget, fmt::format("Auto-detected system default microphone: {}", *name));
+  settings.mic_device = *name;
+  (void)save_settings(settings);  // the name stays in memory when the save fails
+}
 
 // A thread the set-up hook starts; a thread that cannot start is logged, never passed over: a
 // missing worker would silently lose every dictation.
@@ -44,7 +74,7 @@ void prewarm_capture(const StartupCopies& copies) {
   }
 }
 
-void set_up_hotkeys(const StartupCopies& copies) {
+void set_up_hotkeys(const StartupCopies& copies, SettingsState& settings) {
   init_hook_app_handle();
   if (auto registered = register_primary_hotkey(copies.hotkey); registered) {
     log_info(kHotkeyTarget, "Initial hotkey configured successfully", {{"hotkey", copies.hotkey}});
@@ -54,7 +84,7 @@ void set_up_hotkeys(const StartupCopies& copies) {
   if (auto started = spawn_named("kavel-ll-keyboard-hook", [] { keyboard_hook_thread(); }); !started) {
     log_warn(kHotkeyTarget, fmt::format("Failed to spawn keyboard hook thread: {}", started.error()));
   }
-  reregister_all_shortcuts();
+  reregister_all_shortcuts(settings);
 }
 
 void start_power_monitor() {
@@ -118,14 +148,16 @@ std::vector<std::string> deep_link_arguments(std::span<const std::string> args) 
 std::expected<void, std::string> setup_app(std::span<const std::string> args) {
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
   start_transcription_worker();
-  const StartupCopies copies = settle_startup_settings();
+  AppSettings loaded = load_settings();
+  fill_default_microphone(loaded);
+  const StartupCopies copies = copies_of(loaded);
   const bool show_settings = show_settings_at_start(args, copies.onboarding_completed);
-  register_settings_state();
+  SettingsState& settings = register_settings_state(std::move(loaded));
   prewarm_capture(copies);
   if (auto tray = create_tray(); !tray) log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
   configure_settings_window(show_settings);
   configure_overlay_window(copies.overlay_position);
-  set_up_hotkeys(copies);
+  set_up_hotkeys(copies, settings);
   start_power_monitor();
   register_url_schemes();
   start_cold_start_deep_links(args);

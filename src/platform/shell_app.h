@@ -80,7 +80,8 @@ struct ShellConfig {
 // ---- IPC calls ------------------------------------------------------------------------------
 
 // The reply to one call: a JSON value, or a JSON value as error (the front end's call rejects).
-using IpcReply = std::expected<nlohmann::json, nlohmann::json>;
+// Ordered: replied records keep their key order.
+using IpcReply = std::expected<nlohmann::ordered_json, nlohmann::ordered_json>;
 
 struct Invocation {
   std::string command;

@@ -6,12 +6,7 @@
 namespace kavel {
 namespace {
 
-using CommandResult = std::expected<nlohmann::json, std::string>;
-
-CommandResult null_or_error(const std::expected<void, std::string>& done) {
-  if (!done) return std::unexpected(done.error());
-  return nlohmann::json();
-}
+using Result = std::expected<void, std::string>;
 
 }  // namespace
 
@@ -21,25 +16,25 @@ std::expected<void, std::string> show_overlay_without_activation(std::string_vie
 
 std::expected<void, std::string> hide_window_now(std::string_view label) { return platform::hide_window(label); }
 
-CommandResult show_settings() {
-  if (!platform::window_exists(kSettingsWindow)) return nlohmann::json();
-  if (auto shown = platform::show_window(kSettingsWindow); !shown) return std::unexpected(shown.error());
-  return null_or_error(platform::focus_window(kSettingsWindow));
+Result show_settings() {
+  if (!platform::window_exists(kSettingsWindow)) return {};
+  if (auto shown = platform::show_window(kSettingsWindow); !shown) return shown;
+  return platform::focus_window(kSettingsWindow);
 }
 
-CommandResult hide_settings() {
-  if (!platform::window_exists(kSettingsWindow)) return nlohmann::json();
-  return null_or_error(platform::hide_window(kSettingsWindow));
+Result hide_settings() {
+  if (!platform::window_exists(kSettingsWindow)) return {};
+  return platform::hide_window(kSettingsWindow);
 }
 
-CommandResult show_overlay() {
-  if (!platform::window_exists(kOverlayWindow)) return nlohmann::json();
-  return null_or_error(show_overlay_without_activation(kOverlayWindow));
+Result show_overlay() {
+  if (!platform::window_exists(kOverlayWindow)) return {};
+  return show_overlay_without_activation(kOverlayWindow);
 }
 
-CommandResult hide_overlay() {
-  if (!platform::window_exists(kOverlayWindow)) return nlohmann::json();
-  return null_or_error(hide_window_now(kOverlayWindow));
+Result hide_overlay() {
+  if (!platform::window_exists(kOverlayWindow)) return {};
+  return hide_window_now(kOverlayWindow);
 }
 
 void configure_settings_window(bool show) {

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 namespace kavel {
 
 inline constexpr std::string_view kSettingsWindow = "settings";
@@ -20,11 +18,12 @@ std::expected<void, std::string> show_overlay_without_activation(std::string_vie
 // Hides the window at once. Callable from any thread.
 std::expected<void, std::string> hide_window_now(std::string_view label);
 
-// The window commands: null, or the shell's error text. A missing window is no error.
-std::expected<nlohmann::json, std::string> show_settings();
-std::expected<nlohmann::json, std::string> hide_settings();
-std::expected<nlohmann::json, std::string> show_overlay();
-std::expected<nlohmann::json, std::string> hide_overlay();
+// The window commands (they reply null): success, or the shell's error text. A missing window is
+// no error.
+std::expected<void, std::string> show_settings();
+std::expected<void, std::string> hide_settings();
+std::expected<void, std::string> show_overlay();
+std::expected<void, std::string> hide_overlay();
 
 // Start-up set-up of the settings window: shown and focused when `show` (failures passed over).
 void configure_settings_window(bool show);

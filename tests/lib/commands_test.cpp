@@ -10,7 +10,11 @@
 #include <string>
 
 #include "core/threads.h"
+#include "history/history.h"
 #include "platform/fake/control.h"
+#include "profiles/profiles.h"
+#include "settings/commands.h"
+#include "settings/state.h"
 
 namespace {
 
@@ -40,9 +44,14 @@ Answer call(std::string command, kavel::IpcPayload payload) {
   return answer;
 }
 
+// The settings state is registered as at start-up (once per process), so the settings commands
+// run; without a configuration folder their saves fail, which these tests do not look at.
 class Dispatcher : public testing::Test {
  protected:
-  Dispatcher() { fake::reset_all(); }
+  Dispatcher() {
+    fake::reset_all();
+    kavel::register_settings_state(kavel::default_settings());
+  }
   ~Dispatcher() override { fake::reset_all(); }
 };
 
@@ -126,15 +135,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsRead) {
-  for (const auto& [command, args] : {std::pair{"update_mic_device", json{{"deviceName", nullptr}}},
-                                      std::pair{"update_mic_device", json::object()},
-                                      std::pair{"get_settings", json{{"unrelated", 1}}},
+  for (const auto& [command, args] : {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
+                                      std::pair{"start_recording", json{{"deviceName", nullptr}}},
                                       std::pair{"start_recording", json::object()},
+                                      std::pair{"get_auth_state", json{{"unrelated", 1}}},
                                       std::pair{"regenerate_mcp_token_cmd", json::object()}}) {
     const Answer answer = call(command, args);
     ASSERT_TRUE(answer.taken);
     EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));
   }
+}
+
+TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
+  std::vector<kavel::CommandBinding> bindings;
+  for (const auto table : {kavel::settings_command_bindings(), kavel::history_command_bindings(),
+                           kavel::profiles_command_bindings()}) {
+    bindings.insert(bindings.end(), table.begin(), table.end());
+  }
+  EXPECT_EQ(bindings.size(), 67u);
+  for (const auto& binding : bindings) {
+    const Answer answer = call(std::string(binding.name), json{{"id", 7}});
+    ASSERT_TRUE(answer.taken) << binding.name;
+    if (!*answer.reply) {
+      EXPECT_THAT(answer.reply->error().dump(), testing::Not(testing::HasSubstr("not available")));
+    }
+  }
+}
+
+TEST_F(Dispatcher, SettingsCommandsGetTheRegisteredState) {
+  const Answer answer = call("get_settings", json::object());
+  ASSERT_TRUE(answer.taken);
+  ASSERT_TRUE(*answer.reply) << answer.reply->error();
+  ASSERT_TRUE(answer.reply->value().is_object());
+  EXPECT_EQ(answer.reply->value().begin().key(), "hotkey");  // the record's own key order
+  EXPECT_EQ(answer.reply->value().size(), 68u);
 }
 
 TEST_F(Dispatcher, SynchronousCommandsReplyOnTheCallingThreadAndIgnoreUnknownMembers) {

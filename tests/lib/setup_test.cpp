@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/log.h"
 #include "lib/slots.h"
+#include "settings/persistence.h"
+#include "settings/settings.h"
 #include "platform/fake/control.h"
 #include "transcribe/job.h"
 
@@ -64,11 +69,19 @@ std::vector<std::string> wait_for_messages(const kavel::LogCapture& logs, std::s
 class SetupHook : public testing::Test {
  protected:
   SetupHook() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavel-setup-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
     fake::reset_all();
+    fake::set_app_config_dir(dir_ / "com.kavel.app");
     fake::add_window("settings");
     fake::add_window("overlay");
   }
-  ~SetupHook() override { fake::reset_all(); }
+  ~SetupHook() override {
+    fake::reset_all();
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path dir_;
 };
 
 TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {
@@ -93,6 +106,22 @@ TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {
   EXPECT_EQ(main_thread_lines.front(), "Configuring application windows, preferences, and hotkeys");
   EXPECT_EQ(wait_for_messages(logs, "Failed to handle cold-start deep link: ", 2).size(), 2u);
   EXPECT_EQ(wait_for_messages(logs, "Transcription worker thread ready", 1).size(), 1u);
+}
+
+TEST_F(SetupHook, ALaunchAtLoginAfterOnboardingLeavesTheSettingsWindowHiddenAndTheFileInPlace) {
+  kavel::AppSettings onboarded = kavel::default_settings();
+  onboarded.onboarding_completed = true;
+  ASSERT_TRUE(kavel::save_settings(onboarded));
+
+  ASSERT_TRUE(kavel::setup_app(Args{"kavel", "--autostart"}));
+  EXPECT_FALSE(fake::window_state("settings")->visible);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "com.kavel.app" / "settings.json"));
+}
+
+TEST_F(SetupHook, AFirstStartWritesTheDefaultSettings) {
+  ASSERT_TRUE(kavel::setup_app(Args{"kavel", "--autostart"}));
+  EXPECT_TRUE(fake::window_state("settings")->visible);  // onboarding not finished yet
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "com.kavel.app" / "settings.json"));
 }
 
 TEST_F(SetupHook, ALaterRunKeepsTheFirstJobSenderAndJobsReachTheWorker) {

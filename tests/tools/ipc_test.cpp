@@ -17,7 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+// Ordered, as the lines are written: replied records keep their key order.
+using json = nlohmann::ordered_json;
 
 class KavelIpc : public testing::Test {
  protected:
@@ -102,30 +103,42 @@ TEST_F(KavelIpc, ABadRequestLineIsAnsweredAndTheNextOneStillRuns) {
   EXPECT_EQ(replies[2], (json{{"ok", nullptr}}));
 }
 
-// The setters leave settings.json holding exactly the start-up record with their changes, in the
-// record's key order and the pretty layout. Runs once the settings commands are bound.
+std::vector<std::string> lines_of(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string text_of(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A script of setter calls (one of them refused) leaves settings.json equal to the expected file:
+// the start-up record with exactly the script's changes, in the record's key order and layout.
 TEST_F(KavelIpc, SetterScriptLeavesTheExpectedSettingsFile) {
+  const fs::path data = fs::path(KAVEL_TEST_DATA_DIR) / "ipc";
   const auto before = run({R"({"cmd": "get_settings"})"});
   ASSERT_EQ(before.size(), 1u);
-  if (before[0].contains("err")) GTEST_SKIP() << before[0]["err"];
-  auto expected = nlohmann::ordered_json::parse(before[0]["ok"].is_string() ? before[0]["ok"].get<std::string>()
-                                                                             : before[0]["ok"].dump());
+  ASSERT_TRUE(before[0].contains("ok")) << before[0];
 
-  const auto replies = run({
-      R"({"cmd": "update_dictation_mode", "args": {"mode": "toggle"}})",
-      R"({"cmd": "update_mic_device", "args": {"deviceName": "USB Mic"}})",
-      R"({"cmd": "update_sound_cues", "args": {"enabled": false}})",
-      R"({"cmd": "update_sound_cues", "args": {"enabled": "no"}})",
-      R"({"cmd": "toggle_pause"})",
-      R"({"cmd": "update_cleanup_toggles", "args": {"removeFillerWords": false, "autoCapitalize": true,
-          "collapseRepeatedWords": false, "spokenCommands": true}})",
-      R"({"cmd": "set_active_model", "args": {"modelName": "cloud:groq:whisper-large-v3-turbo"}})",
-      R"({"cmd": "update_overlay_position", "args": {"position": "top_right"}})",
-      R"({"cmd": "update_whisper_mode", "args": {"enabled": false, "sensitivity": 0.75}})",
-  });
+  const auto replies = run(lines_of(data / "setter_script.jsonl"));
   ASSERT_EQ(replies.size(), 9u);
-  EXPECT_TRUE(replies[3].contains("err"));
+  for (std::size_t i = 0; i < replies.size(); ++i) {
+    if (i == 3) continue;  // "enabled": "no" is refused and changes nothing
+    EXPECT_TRUE(replies[i].contains("ok")) << i << ": " << replies[i];
+  }
+  EXPECT_EQ(replies[3], (json{{"err", "invalid args `enabled` for command `update_sound_cues`: invalid type: string "
+                                      "\"no\", expected a boolean"}}));
   EXPECT_EQ(replies[4], (json{{"ok", true}}));
+
+  const std::string saved = text_of(dir_ / "appdata" / "com.kavel.app" / "settings.json");
+  EXPECT_EQ(saved, text_of(data / "settings_after_setter_script.json"));
+
+  json expected = before[0]["ok"];
   expected["mode"] = "toggle";
   expected["mic_device"] = "USB Mic";
   expected["sound_cues"] = false;
@@ -136,12 +149,8 @@ TEST_F(KavelIpc, SetterScriptLeavesTheExpectedSettingsFile) {
   expected["inference_engine"] = "cloud";
   expected["overlay_position"] = "top_right";
   expected["whisper_mode"] = false;
-  expected["whisper_sensitivity"] = 0.75;
-
-  std::ifstream file(dir_ / "appdata" / "com.kavel.app" / "settings.json");
-  std::stringstream text;
-  text << file.rdbuf();
-  EXPECT_EQ(text.str(), kavel::to_json_pretty(expected));
+  expected["whisper_sensitivity"] = 2.5;
+  EXPECT_EQ(saved, kavel::to_json_pretty(expected));
 }
 
 }  // namespace

@@ -15,13 +15,11 @@ class WindowCommands : public testing::Test {
   ~WindowCommands() override { fake::reset_all(); }
 };
 
-using Command = std::expected<nlohmann::json, std::string> (*)();
+using Command = std::expected<void, std::string> (*)();
 
-TEST_F(WindowCommands, ReplyNullWhenTheirWindowDoesNotExist) {
+TEST_F(WindowCommands, SucceedWhenTheirWindowDoesNotExist) {
   for (Command command : {kavel::show_settings, kavel::hide_settings, kavel::show_overlay, kavel::hide_overlay}) {
-    const auto reply = command();
-    ASSERT_TRUE(reply);
-    EXPECT_TRUE(reply->is_null());
+    EXPECT_TRUE(command());
   }
 }
 

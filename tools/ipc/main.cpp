@@ -31,7 +31,7 @@ namespace fake = kavel::platform::fake;
 
 std::mutex g_out_mutex;
 
-void print_line(const nlohmann::json& line) {
+void print_line(const nlohmann::ordered_json& line) {
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   std::lock_guard lock(g_out_mutex);
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -40,7 +40,7 @@ void print_line(const nlohmann::json& line) {
 }
 
 void print_event(const fake::EmittedEvent& event) {
-  auto payload = nlohmann::json::parse(event.payload_json, nullptr, false);
+  auto payload = nlohmann::ordered_json::parse(event.payload_json, nullptr, false);
   if (payload.is_discarded()) payload = event.payload_json;
   print_line({{"event", event.name}, {"payload", std::move(payload)}});
 }
@@ -60,7 +60,7 @@ void serve_requests() {
     try {
       const auto request = nlohmann::json::parse(line);
       auto reply = fake::invoke(request.at("cmd").get<std::string>(), payload_of(request)).get();
-      print_line(reply ? nlohmann::json{{"ok", *reply}} : nlohmann::json{{"err", reply.error()}});
+      print_line(reply ? nlohmann::ordered_json{{"ok", *reply}} : nlohmann::ordered_json{{"err", reply.error()}});
     } catch (const nlohmann::json::exception& e) {
       print_line({{"err", std::string("kavel-ipc: bad request: ") + e.what()}});
     }

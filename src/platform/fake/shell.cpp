@@ -200,7 +200,7 @@ std::future<IpcReply> invoke(std::string command, IpcPayload payload) {
     Invocation call{command, std::move(payload), [reply](IpcReply r) { reply->set_value(std::move(r)); }};
     const auto& handlers = state().handlers;
     if (!handlers.invoke || !handlers.invoke(call)) {
-      reply->set_value(std::unexpected(nlohmann::json(fmt::format("Command {} not found", command))));
+      reply->set_value(std::unexpected(nlohmann::ordered_json(fmt::format("Command {} not found", command))));
     }
   });
   return answer;
