@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -145,7 +145,8 @@ void write_all_reports(int sig, const siginfo_t* info, void* context) {
   head.add("\nApplication: Kavel Desktop Dictation (Windows x64)\nThread: ").add(current_thread_name_c_str());
   head.add("\nLocation: <unknown location> (pc ").add_hex(program_counter(context)).add(")");
   head.add("\nPanic Reason: fatal signal ").add(signal_name(sig));
-  if (info != nullptr && carries_fault_address(sig)) head.add(" at address ").add_hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
+  if (info != nullptr && carries_fault_address(sig))
+    head.add(" at address ").add_hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
   head.add("\n\nBacktrace:\n");
 
   write_report(2, head);

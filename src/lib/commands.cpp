@@ -39,7 +39,7 @@ struct CommandRow {
   std::string_view name;
   StateKind state;
   Exec exec;
-  std::vector<ArgSpec> args;  // in reading order
+  std::vector<ArgSpec> args;   // in reading order
   PlainCommand run = nullptr;  // both null: the owning module is not linked in yet
   SettingsCommand run_with_settings = nullptr;
 };
@@ -62,6 +62,8 @@ CommandResult cmd_show_overlay(const IpcArgs&) { return null_reply(show_overlay(
 CommandResult cmd_hide_overlay(const IpcArgs&) { return null_reply(hide_overlay()); }
 
 const std::vector<CommandRow>& command_table() {
+  // One row per command, in the order the front end's command list gives them.
+  // clang-format off
   static const std::vector<CommandRow> table{
       // Windows.
       {"show_settings", StateKind::None, Exec::Sync, {}, cmd_show_settings},
@@ -183,6 +185,7 @@ const std::vector<CommandRow>& command_table() {
       {"toggle_mcp_server", StateKind::None, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
       {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, {}, kNotBuilt},
   };
+  // clang-format on
   return table;
 }
 

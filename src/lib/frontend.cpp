@@ -46,7 +46,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kContent
 std::string_view content_type_for(std::string_view site_path) {
   const auto slash = site_path.rfind('/');
   const auto dot = site_path.rfind('.');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return "application/octet-stream";
   const std::string extension = to_lower(site_path.substr(dot));
   for (const auto& [known, type] : kContentTypes) {
     if (extension == known) return type;

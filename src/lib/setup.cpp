@@ -61,9 +61,8 @@ void start_thread(const char* name, std::move_only_function<void()> body) {
 void start_transcription_worker() {
   auto [sender, receiver] = make_channel<TranscriptionJob>();
   init_transcription_job_sender(std::move(sender));  // a sender stored before wins
-  start_thread("kavel-transcription-worker", [jobs = std::move(receiver)]() mutable {
-    transcription_worker_loop(std::move(jobs));
-  });
+  start_thread("kavel-transcription-worker",
+               [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
   start_thread("kavel-whisper-idle-watcher", [] { model_idle_watcher_loop(); });
 }
 
@@ -79,7 +78,8 @@ void set_up_hotkeys(const StartupCopies& copies, SettingsState& settings) {
   if (auto registered = register_primary_hotkey(copies.hotkey); registered) {
     log_info(kHotkeyTarget, "Initial hotkey configured successfully", {{"hotkey", copies.hotkey}});
   } else {
-    log_warn(kHotkeyTarget, "Initial hotkey configuration warning", {{"hotkey", copies.hotkey}, {"error", registered.error()}});
+    log_warn(kHotkeyTarget, "Initial hotkey configuration warning",
+             {{"hotkey", copies.hotkey}, {"error", registered.error()}});
   }
   if (auto started = spawn_named("kavel-ll-keyboard-hook", [] { keyboard_hook_thread(); }); !started) {
     log_warn(kHotkeyTarget, fmt::format("Failed to spawn keyboard hook thread: {}", started.error()));
@@ -154,7 +154,8 @@ std::expected<void, std::string> setup_app(std::span<const std::string> args) {
   const bool show_settings = show_settings_at_start(args, copies.onboarding_completed);
   SettingsState& settings = register_settings_state(std::move(loaded));
   prewarm_capture(copies);
-  if (auto tray = create_tray(); !tray) log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
+  if (auto tray = create_tray(); !tray)
+    log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
   configure_settings_window(show_settings);
   configure_overlay_window(copies.overlay_position);
   set_up_hotkeys(copies, settings);

@@ -103,7 +103,8 @@ class CrashFolders : public testing::TestWithParam<FolderCase> {};
 
 TEST_P(CrashFolders, FollowAppdata) {
   kavel::platform::fake::reset_paths();
-  kavel::platform::fake::set_appdata_dir(GetParam().appdata ? std::optional<fs::path>(GetParam().appdata) : std::nullopt);
+  kavel::platform::fake::set_appdata_dir(GetParam().appdata ? std::optional<fs::path>(GetParam().appdata)
+                                                            : std::nullopt);
   kavel::platform::fake::set_app_config_dir(fs::path("/home/u/.config/com.kavel.app"));
   EXPECT_EQ(kavel::log_directory(), fs::path(GetParam().log_folder));
   const auto second = kavel::second_crash_folder_from_env();
@@ -113,13 +114,13 @@ TEST_P(CrashFolders, FollowAppdata) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Appdata, CrashFolders,
-    testing::Values(FolderCase{"/home/u/appdata", "/home/u/appdata/Kavel/logs", "/home/u/appdata/com.kavel.app/logs"},
-                    // Unset: the machine's application-data folder, no second copy.
-                    FolderCase{nullptr, "/home/u/.config/Kavel/logs", std::nullopt},
-                    // Empty: used as given, so the folder is relative to the working directory.
-                    FolderCase{"", "Kavel/logs", "com.kavel.app/logs"}));
+INSTANTIATE_TEST_SUITE_P(Appdata, CrashFolders,
+                         testing::Values(FolderCase{"/home/u/appdata", "/home/u/appdata/Kavel/logs",
+                                                    "/home/u/appdata/com.kavel.app/logs"},
+                                         // Unset: the machine's application-data folder, no second copy.
+                                         FolderCase{nullptr, "/home/u/.config/Kavel/logs", std::nullopt},
+                                         // Empty: used as given, so the folder is relative to the working directory.
+                                         FolderCase{"", "Kavel/logs", "com.kavel.app/logs"}));
 
 // Runs the hook body for reports built in-process, with the wall clock held still.
 class CrashHook : public testing::Test {
@@ -134,7 +135,8 @@ class CrashHook : public testing::Test {
   fs::path second_folder() const { return dir_.path() / "com.kavel.app" / "logs"; }
 
   void run_hook(const kavel::ThreadFaultReport& fault, std::optional<fs::path> second) {
-    kavel::crash_report_hook(fault, second, [this](const kavel::ThreadFaultReport& f) { previous_calls_.push_back(f.reason); });
+    kavel::crash_report_hook(fault, second,
+                             [this](const kavel::ThreadFaultReport& f) { previous_calls_.push_back(f.reason); });
   }
 
   TempDir dir_;
@@ -224,12 +226,12 @@ TEST_P(ThreadFaults, ReportTheThreadAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Threads, ThreadFaults,
-    testing::Values(
-        ThreadFaultCase{"kavel-transcription-worker", [] { kavel::throw_fault("fixed text"); },
-                        "kavel-transcription-worker", "fixed text"},
-        ThreadFaultCase{"kavel-overlay-closer", [] { throw std::out_of_range("index 7 out of range for length 3"); },
-                        "kavel-overlay-closer", "index 7 out of range for length 3"},
-        ThreadFaultCase{nullptr, [] { throw 42; }, "unnamed", "Non-string panic payload"}));
+    testing::Values(ThreadFaultCase{"kavel-transcription-worker", [] { kavel::throw_fault("fixed text"); },
+                                    "kavel-transcription-worker", "fixed text"},
+                    ThreadFaultCase{"kavel-overlay-closer",
+                                    [] { throw std::out_of_range("index 7 out of range for length 3"); },
+                                    "kavel-overlay-closer", "index 7 out of range for length 3"},
+                    ThreadFaultCase{nullptr, [] { throw 42; }, "unnamed", "Non-string panic payload"}));
 
 // ---- the installed hook, in child processes that really fault ------------------------------
 
@@ -290,7 +292,8 @@ TEST_F(InstalledHook, FailedLibraryAssertionOnANamedThreadWritesTheReport) {
 [[gnu::noinline]] void throw_past_noexcept() noexcept { throw std::runtime_error("settings record corrupt"); }
 
 TEST_F(InstalledHook, ExceptionLeavingTheMainThreadIsReportedOnceThroughTerminate) {
-  EXPECT_EXIT((install(), throw_past_noexcept()), testing::KilledBySignal(SIGABRT), "Panic Reason: settings record corrupt");
+  EXPECT_EXIT((install(), throw_past_noexcept()), testing::KilledBySignal(SIGABRT),
+              "Panic Reason: settings record corrupt");
   const std::string report = only_report();
   EXPECT_THAT(report, HasSubstr("Thread: main\n"));
   EXPECT_THAT(report, HasSubstr("Panic Reason: settings record corrupt\n"));

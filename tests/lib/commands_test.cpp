@@ -1,9 +1,8 @@
 #include "lib/commands.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <fmt/format.h>
 
 #include <future>
 #include <set>
@@ -94,17 +93,19 @@ TEST_P(ArgumentErrors, RejectTheCallWithTheFirstBadArgument) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ArgumentErrors,
     testing::Values(
-        ArgumentCase{"missing_key", "update_sound_cues", json::object(),
-                     "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
-                     "enabled"},
+        ArgumentCase{
+            "missing_key", "update_sound_cues", json::object(),
+            "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
+            "enabled"},
         ArgumentCase{"null_for_required", "update_sound_cues", json{{"enabled", nullptr}},
                      "invalid args `enabled` for command `update_sound_cues`: invalid type: null, expected a boolean"},
         ArgumentCase{"string_for_boolean", "update_sound_cues", json{{"enabled", "yes"}},
                      "invalid args `enabled` for command `update_sound_cues`: invalid type: string \"yes\", expected a "
                      "boolean"},
-        ArgumentCase{"arguments_not_an_object", "update_sound_cues", json::array({true}),
-                     "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
-                     "enabled"},
+        ArgumentCase{
+            "arguments_not_an_object", "update_sound_cues", json::array({true}),
+            "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
+            "enabled"},
         ArgumentCase{"bytes_payload", "delete_model", kavel::IpcBytes{{1, 2, 3}},
                      "invalid args `modelId` for command `delete_model`: command delete_model expected a value for key "
                      "modelId but the IPC call used a bytes payload"},
@@ -115,31 +116,36 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `method` for command `update_injection_method`: unknown variant `paste`, expected "
                      "`clipboard` or `type_keys`"},
         // Read in table order: the good first flag passes, the missing second one is reported.
-        ArgumentCase{"first_bad_in_order", "update_cleanup_toggles", json{{"removeFillerWords", true}, {"collapseRepeatedWords", 3}},
-                     "invalid args `autoCapitalize` for command `update_cleanup_toggles`: command update_cleanup_toggles "
-                     "missing required key autoCapitalize"},
-        ArgumentCase{"negative_integer", "update_idle_timeout", json{{"seconds", -5}},
-                     "invalid args `seconds` for command `update_idle_timeout`: invalid value: integer `-5`, expected u64"},
-        ArgumentCase{"numbers_array", "trigger_transcribe_audio", json{{"samples", json::array({0.5, "x"})}},
-                     "invalid args `samples` for command `trigger_transcribe_audio`: invalid type: string \"x\", expected "
-                     "f32"},
-        ArgumentCase{"strings_array", "queue_audio_files", json{{"filePaths", "a.wav"}},
-                     "invalid args `filePaths` for command `queue_audio_files`: invalid type: string \"a.wav\", expected a "
-                     "sequence"},
+        ArgumentCase{
+            "first_bad_in_order", "update_cleanup_toggles",
+            json{{"removeFillerWords", true}, {"collapseRepeatedWords", 3}},
+            "invalid args `autoCapitalize` for command `update_cleanup_toggles`: command update_cleanup_toggles "
+            "missing required key autoCapitalize"},
+        ArgumentCase{
+            "negative_integer", "update_idle_timeout", json{{"seconds", -5}},
+            "invalid args `seconds` for command `update_idle_timeout`: invalid value: integer `-5`, expected u64"},
+        ArgumentCase{
+            "numbers_array", "trigger_transcribe_audio", json{{"samples", json::array({0.5, "x"})}},
+            "invalid args `samples` for command `trigger_transcribe_audio`: invalid type: string \"x\", expected "
+            "f32"},
+        ArgumentCase{
+            "strings_array", "queue_audio_files", json{{"filePaths", "a.wav"}},
+            "invalid args `filePaths` for command `queue_audio_files`: invalid type: string \"a.wav\", expected a "
+            "sequence"},
         ArgumentCase{"optional_number", "update_whisper_mode", json{{"enabled", true}, {"sensitivity", "high"}},
                      "invalid args `sensitivity` for command `update_whisper_mode`: invalid type: string \"high\", "
                      "expected f32"},
-        ArgumentCase{"record_not_object", "save_app_profile", json{{"profile", "p1"}},
-                     "invalid args `profile` for command `save_app_profile`: invalid type: string \"p1\", expected struct "
-                     "AppProfile"}),
+        ArgumentCase{
+            "record_not_object", "save_app_profile", json{{"profile", "p1"}},
+            "invalid args `profile` for command `save_app_profile`: invalid type: string \"p1\", expected struct "
+            "AppProfile"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsRead) {
-  for (const auto& [command, args] : {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
-                                      std::pair{"start_recording", json{{"deviceName", nullptr}}},
-                                      std::pair{"start_recording", json::object()},
-                                      std::pair{"get_auth_state", json{{"unrelated", 1}}},
-                                      std::pair{"regenerate_mcp_token_cmd", json::object()}}) {
+  for (const auto& [command, args] :
+       {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
+        std::pair{"start_recording", json{{"deviceName", nullptr}}}, std::pair{"start_recording", json::object()},
+        std::pair{"get_auth_state", json{{"unrelated", 1}}}, std::pair{"regenerate_mcp_token_cmd", json::object()}}) {
     const Answer answer = call(command, args);
     ASSERT_TRUE(answer.taken);
     EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));
@@ -148,8 +154,8 @@ TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsR
 
 TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
   std::vector<kavel::CommandBinding> bindings;
-  for (const auto table : {kavel::settings_command_bindings(), kavel::history_command_bindings(),
-                           kavel::profiles_command_bindings()}) {
+  for (const auto table :
+       {kavel::settings_command_bindings(), kavel::history_command_bindings(), kavel::profiles_command_bindings()}) {
     bindings.insert(bindings.end(), table.begin(), table.end());
   }
   EXPECT_EQ(bindings.size(), 67u);
@@ -189,9 +195,10 @@ TEST_F(Dispatcher, AsynchronousCommandsReplyFromTheAsyncPoolErrorsIncluded) {
     EXPECT_FALSE(*answer.reply);
   }
   const Answer missing = call("store_auth_tokens", json{{"idToken", "t"}});
-  EXPECT_EQ(missing.reply->error(),
-            json("invalid args `refreshToken` for command `store_auth_tokens`: command store_auth_tokens missing required "
-                 "key refreshToken"));
+  EXPECT_EQ(
+      missing.reply->error(),
+      json("invalid args `refreshToken` for command `store_auth_tokens`: command store_auth_tokens missing required "
+           "key refreshToken"));
 }
 
 }  // namespace

@@ -48,23 +48,32 @@ TEST_P(EnvParse, ReadsEntriesUntilTheFirstBadLine) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, EnvParse,
     testing::Values(
-        ParseCase{"blank_comments_export", "\n  # comment\nA=1\nexport B=two\n\t\nexport=3\n",
-                  {{"A", "1"}, {"B", "two"}, {"export", "3"}}, std::nullopt},
-        ParseCase{"bare_trimmed_with_comment", "A =  spaced value  # note\nB=x#y\n", {{"A", "spaced value"}, {"B", "x#y"}},
+        ParseCase{"blank_comments_export",
+                  "\n  # comment\nA=1\nexport B=two\n\t\nexport=3\n",
+                  {{"A", "1"}, {"B", "two"}, {"export", "3"}},
+                  std::nullopt},
+        ParseCase{"bare_trimmed_with_comment",
+                  "A =  spaced value  # note\nB=x#y\n",
+                  {{"A", "spaced value"}, {"B", "x#y"}},
                   std::nullopt},
         ParseCase{"single_quotes_literal", "A='$HOME \\n #x'\n", {{"A", "$HOME \\n #x"}}, std::nullopt},
-        ParseCase{"double_quotes_escape_and_expand", "A=\"line\\nnext \\\"q\\\" $HOME ${HOME}/x \\$HOME\"\n",
-                  {{"A", "line\nnext \"q\" /home/env /home/env/x $HOME"}}, std::nullopt},
-        ParseCase{"expands_earlier_entries_and_unknown_to_empty", "BASE=/srv\nDIR=$BASE/app\nMISSING=[${NOPE}]\nCOST=$ 5\n",
-                  {{"BASE", "/srv"}, {"DIR", "/srv/app"}, {"MISSING", "[]"}, {"COST", "$ 5"}}, std::nullopt},
-        ParseCase{"environment_wins_over_the_file", "HOME=/file\nX=$HOME\n", {{"HOME", "/file"}, {"X", "/home/env"}},
+        ParseCase{"double_quotes_escape_and_expand",
+                  "A=\"line\\nnext \\\"q\\\" $HOME ${HOME}/x \\$HOME\"\n",
+                  {{"A", "line\nnext \"q\" /home/env /home/env/x $HOME"}},
+                  std::nullopt},
+        ParseCase{"expands_earlier_entries_and_unknown_to_empty",
+                  "BASE=/srv\nDIR=$BASE/app\nMISSING=[${NOPE}]\nCOST=$ 5\n",
+                  {{"BASE", "/srv"}, {"DIR", "/srv/app"}, {"MISSING", "[]"}, {"COST", "$ 5"}},
+                  std::nullopt},
+        ParseCase{"environment_wins_over_the_file",
+                  "HOME=/file\nX=$HOME\n",
+                  {{"HOME", "/file"}, {"X", "/home/env"}},
                   std::nullopt},
         ParseCase{"crlf_lines", "A=1\r\nB='2'\r\n", {{"A", "1"}, {"B", "2"}}, std::nullopt},
         // The third line is malformed: the first two entries stand, the rest is not read.
         ParseCase{"stops_at_missing_equals", "A=1\nB=2\nthis is not an entry\nC=3\n", {{"A", "1"}, {"B", "2"}}, 3},
         ParseCase{"stops_at_unterminated_quote", "A=\"open\nB=2\n", {}, 1},
-        ParseCase{"stops_at_text_after_quote", "A='x' y\n", {}, 1},
-        ParseCase{"stops_at_bad_name", "1A=x\n", {}, 1},
+        ParseCase{"stops_at_text_after_quote", "A='x' y\n", {}, 1}, ParseCase{"stops_at_bad_name", "1A=x\n", {}, 1},
         ParseCase{"stops_at_unclosed_brace", "A=${HOME\n", {}, 1},
         ParseCase{"stops_at_invalid_utf8", "A=1\nB=\xff\n", {{"A", "1"}}, 2}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -94,7 +103,8 @@ TEST_F(TempTree, SearchSkipsAFolderNamedDotEnvAndTakesTheParentsFile) {
 }
 
 TEST_F(TempTree, LoadingSetsOnlyUnsetVariables) {
-  write(root_ / ".env", "KAVEL_ENV_TEST_NEW=from-file\nKAVEL_ENV_TEST_OLD=from-file\nbroken line\nKAVEL_ENV_TEST_LATE=x\n");
+  write(root_ / ".env",
+        "KAVEL_ENV_TEST_NEW=from-file\nKAVEL_ENV_TEST_OLD=from-file\nbroken line\nKAVEL_ENV_TEST_LATE=x\n");
   fs::create_directories(root_ / "sub");
   fs::current_path(root_ / "sub");
   ::setenv("KAVEL_ENV_TEST_OLD", "from-env", 1);

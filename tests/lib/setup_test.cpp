@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -13,9 +12,9 @@
 
 #include "core/log.h"
 #include "lib/slots.h"
+#include "platform/fake/control.h"
 #include "settings/persistence.h"
 #include "settings/settings.h"
-#include "platform/fake/control.h"
 #include "transcribe/job.h"
 
 namespace {
@@ -46,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SettingsWindowAtStart,
                                          LaunchCase{{"--autostart"}, true, false}));
 
 TEST(DeepLinkArguments, AreTheArgumentsBeginningWithTheSchemeInOrder) {
-  const Args args{"kavel://prog", "kavel://auth?code=a&state=b", "kavel:/x", "KAVEL://x", "kavel:/", "--autostart",
-                  "kavel://auth?code=c&state=d", "kavel://"};
+  const Args args{"kavel://prog", "kavel://auth?code=a&state=b", "kavel:/x", "KAVEL://x", "kavel:/",
+                  "--autostart",  "kavel://auth?code=c&state=d", "kavel://"};
   EXPECT_EQ(kavel::deep_link_arguments(args),
             (Args{"kavel://prog", "kavel://auth?code=a&state=b", "kavel://auth?code=c&state=d", "kavel://"}));
 }
@@ -97,12 +96,12 @@ TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {
 
   std::vector<std::string> main_thread_lines;
   for (const auto& r : logs.records()) {
-    if (r.target.starts_with("kavel_lib") && r.target != "kavel_lib::transcribe") main_thread_lines.push_back(r.message);
+    if (r.target.starts_with("kavel_lib") && r.target != "kavel_lib::transcribe")
+      main_thread_lines.push_back(r.message);
   }
-  EXPECT_THAT(main_thread_lines,
-              testing::IsSupersetOf({"Configuring application windows, preferences, and hotkeys",
-                                     "Manual launch or first run; displaying settings window",
-                                     "Initial hotkey configuration warning"}));
+  EXPECT_THAT(main_thread_lines, testing::IsSupersetOf({"Configuring application windows, preferences, and hotkeys",
+                                                        "Manual launch or first run; displaying settings window",
+                                                        "Initial hotkey configuration warning"}));
   EXPECT_EQ(main_thread_lines.front(), "Configuring application windows, preferences, and hotkeys");
   EXPECT_EQ(wait_for_messages(logs, "Failed to handle cold-start deep link: ", 2).size(), 2u);
   EXPECT_EQ(wait_for_messages(logs, "Transcription worker thread ready", 1).size(), 1u);

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/json.h"
 
@@ -73,13 +72,17 @@ TEST_F(KavelIpc, AnswersEachRequestInOrderWithTheDispatchersTexts) {
       {{"err", "Command no_such_command not found"}},
       {{"err", "Command Show_settings not found"}},
       {{"err", "Command show_settings  not found"}},
-      {{"err", "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
-               "enabled"}},
-      {{"err", "invalid args `enabled` for command `update_sound_cues`: invalid type: string \"yes\", expected a boolean"}},
-      {{"err", "invalid args `mode` for command `update_dictation_mode`: unknown variant `Toggle`, expected "
-               "`hold_to_talk` or `toggle`"}},
-      {{"err", "invalid args `modelId` for command `delete_model`: command delete_model expected a value for key modelId "
-               "but the IPC call used a bytes payload"}},
+      {{"err",
+        "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
+        "enabled"}},
+      {{"err",
+        "invalid args `enabled` for command `update_sound_cues`: invalid type: string \"yes\", expected a boolean"}},
+      {{"err",
+        "invalid args `mode` for command `update_dictation_mode`: unknown variant `Toggle`, expected "
+        "`hold_to_talk` or `toggle`"}},
+      {{"err",
+        "invalid args `modelId` for command `delete_model`: command delete_model expected a value for key modelId "
+        "but the IPC call used a bytes payload"}},
       {{"ok", nullptr}},
   };
   EXPECT_EQ(replies, expected);
@@ -131,8 +134,9 @@ TEST_F(KavelIpc, SetterScriptLeavesTheExpectedSettingsFile) {
     if (i == 3) continue;  // "enabled": "no" is refused and changes nothing
     EXPECT_TRUE(replies[i].contains("ok")) << i << ": " << replies[i];
   }
-  EXPECT_EQ(replies[3], (json{{"err", "invalid args `enabled` for command `update_sound_cues`: invalid type: string "
-                                      "\"no\", expected a boolean"}}));
+  EXPECT_EQ(replies[3], (json{{"err",
+                               "invalid args `enabled` for command `update_sound_cues`: invalid type: string "
+                               "\"no\", expected a boolean"}}));
   EXPECT_EQ(replies[4], (json{{"ok", true}}));
 
   const std::string saved = text_of(dir_ / "appdata" / "com.kavel.app" / "settings.json");

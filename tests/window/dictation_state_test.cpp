@@ -27,7 +27,8 @@ struct JsonCase {
 };
 
 JsonCase done_with_counts() {
-  JsonCase c{"done_counts_follow_state", payload("done"), R"({"state":"done","wpm":142,"word_count":18446744073709551615})"};
+  JsonCase c{"done_counts_follow_state", payload("done"),
+             R"({"state":"done","wpm":142,"word_count":18446744073709551615})"};
   c.payload.word_count = 18446744073709551615ull;  // 64-bit counts are written in full
   c.payload.wpm = 142;
   return c;
@@ -41,7 +42,8 @@ JsonCase done_without_wpm() {
 
 JsonCase every_member() {
   JsonCase c{"members_in_fixed_order", payload("listening"),
-             R"({"state":"listening","message":"Line \"1\"\n","profile_name":"Mail","profile_icon":"✉","transform_preview":"Transformed","wpm":1,"word_count":2})"};
+             R"({"state":"listening","message":"Line \"1\"\n","profile_name":"Mail","profile_icon":"✉",)"
+             R"("transform_preview":"Transformed","wpm":1,"word_count":2})"};
   c.payload.word_count = 2;
   c.payload.transform_preview = "Transformed";
   c.payload.wpm = 1;
@@ -58,8 +60,8 @@ TEST_P(DictationStateJson, IsCompactOrderedAndLeavesAbsentMembersOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, DictationStateJson,
-                         testing::Values(JsonCase{"state_only", payload("idle"), R"({"state":"idle"})"}, done_with_counts(),
-                                         done_without_wpm(), every_member()),
+                         testing::Values(JsonCase{"state_only", payload("idle"), R"({"state":"idle"})"},
+                                         done_with_counts(), done_without_wpm(), every_member()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 class ShellFake : public testing::Test {
@@ -103,7 +105,8 @@ TEST_P(OverlayClosers, WaitTheirDelayThenHideAndSendIdleInTheirOrder) {
   fake::add_window("overlay");
   ASSERT_TRUE(kavel::platform::show_window("overlay"));
   std::optional<bool> visible_at_idle;
-  fake::set_event_listener([&](const fake::EmittedEvent&) { visible_at_idle = fake::window_state("overlay")->visible; });
+  fake::set_event_listener(
+      [&](const fake::EmittedEvent&) { visible_at_idle = fake::window_state("overlay")->visible; });
 
   kavel::VirtualClock clock;
   std::thread closer(GetParam().closer);
@@ -127,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Closers, OverlayClosers,
                          testing::Values(CloserCase{"after_done", kavel::close_overlay_after_done, 800ms, false},
                                          CloserCase{"after_error", kavel::close_overlay_after_error, 1500ms, false},
                                          CloserCase{"after_command", kavel::close_overlay_after_command, 1200ms, false},
-                                         CloserCase{"after_mic_error", kavel::close_overlay_after_mic_error, 1500ms, true}),
+                                         CloserCase{"after_mic_error", kavel::close_overlay_after_mic_error, 1500ms,
+                                                    true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ShellFake, CloserWithoutAnOverlayStillSendsIdle) {

@@ -47,8 +47,10 @@ TEST_F(WindowCommands, ShellFailuresBecomeTheErrorReply) {
   fake::add_window("overlay");
   fake::set_window_failure("settings", "settings window is busy");
   fake::set_window_failure("overlay", "overlay window is busy");
-  for (Command command : {kavel::show_settings, kavel::hide_settings}) EXPECT_EQ(command().error(), "settings window is busy");
-  for (Command command : {kavel::show_overlay, kavel::hide_overlay}) EXPECT_EQ(command().error(), "overlay window is busy");
+  for (Command command : {kavel::show_settings, kavel::hide_settings})
+    EXPECT_EQ(command().error(), "settings window is busy");
+  for (Command command : {kavel::show_overlay, kavel::hide_overlay})
+    EXPECT_EQ(command().error(), "overlay window is busy");
 }
 
 TEST_F(WindowCommands, SettingsWindowAtStartUpIsShownOnlyWhenAsked) {

@@ -1,3 +1,5 @@
+#include "platform/shell.h"
+
 #include <fmt/format.h>
 
 #include <condition_variable>
@@ -7,7 +9,6 @@
 
 #include "core/threads.h"
 #include "platform/fake/control.h"
-#include "platform/shell.h"
 #include "platform/shell_app.h"
 
 namespace kavel::platform {
@@ -34,7 +35,8 @@ ShellState& state() {
   return s;
 }
 
-std::expected<void, std::string> change_window(std::string_view label, const std::function<void(fake::FakeWindow&)>& change) {
+std::expected<void, std::string> change_window(std::string_view label,
+                                               const std::function<void(fake::FakeWindow&)>& change) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (auto failure = s.window_failures.find(label); failure != s.window_failures.end()) {
