@@ -13,17 +13,7 @@ std::expected<void, std::string> ensure_warm_stream(const std::optional<std::str
   return std::unexpected(std::string("audio capture is not available in this build"));
 }
 
-// No tray in this build: nothing to build, nothing failed.
-std::expected<void, std::string> create_tray() { return {}; }
-
-std::expected<void, std::string> register_primary_hotkey(std::string_view hotkey) {
-  return std::unexpected(fmt::format("global shortcuts are not available in this build ({})", hotkey));
-}
-
 void keyboard_hook_thread() {}
-void run_power_monitor() {}
-
-std::expected<void, std::string> register_url_scheme(std::string_view) { return {}; }
 
 std::expected<nlohmann::json, std::string> handle_auth_deep_link(std::string_view) {
   return std::unexpected(std::string("sign-in is not available in this build"));

@@ -11,9 +11,12 @@
 #include "lib/neighbours.h"
 #include "lib/slots.h"
 #include "platform/shell.h"
+#include "platform/url_scheme.h"
+#include "power/power.h"
 #include "settings/persistence.h"
 #include "settings/state.h"
 #include "transcribe/job.h"
+#include "tray/tray.h"
 #include "window/window.h"
 
 namespace kavel {
@@ -93,9 +96,9 @@ void start_power_monitor() {
 }
 
 void register_url_schemes() {
-  (void)register_url_scheme("kavel");
+  (void)platform::register_url_scheme("kavel");
   for (const auto& scheme : app_config().deep_link_schemes) {
-    if (auto registered = register_url_scheme(scheme); !registered) {
+    if (auto registered = platform::register_url_scheme(scheme); !registered) {
       log_warn(kLogTarget, fmt::format("Failed to register deep link scheme: {}", registered.error()));
       break;
     }

@@ -12,8 +12,10 @@
 #include "lib/config.h"
 #include "lib/env_file.h"
 #include "lib/neighbours.h"
+#include "lib/second_instance.h"
 #include "lib/setup.h"
 #include "platform/shell_app.h"
+#include "settings/events.h"
 
 namespace kavel {
 namespace {
@@ -37,9 +39,12 @@ int run(std::span<const std::string> args) {
   log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
 
   register_shared_states();
+  // The settings module's events ("settings-updated") go to every window through the shell.
+  set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
   platform::ShellHandlers handlers;
   handlers.invoke = [](platform::Invocation& call) { return dispatch_invoke(call); };
   handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] { return setup_app(arguments); };
+  handlers.second_instance = on_second_instance;
   const platform::ShellConfig config = app_config();
 
   const auto ended = platform::run_shell(config, std::move(handlers));

@@ -5,6 +5,7 @@
 // shell lives in platform/linux; platform/fake is a scriptable double (platform/fake/control.h).
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,31 @@ bool window_exists(std::string_view label);
 std::expected<void, std::string> show_window(std::string_view label);
 std::expected<void, std::string> hide_window(std::string_view label);
 std::expected<void, std::string> focus_window(std::string_view label);
+// Shows the window above the others without moving the keyboard focus to it.
+std::expected<void, std::string> show_window_inactive(std::string_view label);
+std::expected<bool, std::string> is_window_visible(std::string_view label);
+std::expected<void, std::string> set_window_decorations(std::string_view label, bool on);
+std::expected<void, std::string> set_window_shadow(std::string_view label, bool on);
+// Sizes and positions in physical pixels; positions from the primary monitor's top-left corner.
+std::expected<void, std::string> set_window_size(std::string_view label, int width, int height);
+std::expected<void, std::string> set_window_position(std::string_view label, int x, int y);
+
+// The application's default window icon (the bundle icon; the tray shows it too).
+bool has_default_window_icon();
+std::expected<void, std::string> set_window_default_icon(std::string_view label);
+
+// Called on the main thread when the user asks to close the window; returning true keeps the
+// window (it is not destroyed). Replaces an earlier handler.
+void set_close_request_handler(std::string_view label, std::function<bool()> handler);
+
+struct Monitor {
+  int width = 0;  // physical pixels
+  int height = 0;
+  double scale = 1.0;
+};
+
+// The primary monitor; none when the system reports none.
+std::optional<Monitor> primary_monitor();
 
 // Runs `task` on the main thread, after the tasks posted before it.
 void post_to_main_thread(std::move_only_function<void()> task);

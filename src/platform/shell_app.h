@@ -97,6 +97,11 @@ struct ShellHandlers {
   // Runs once on the main thread when the event loop is ready and the windows exist (hidden),
   // before any call or window event is handled. An error is fatal.
   std::function<std::expected<void, std::string>()> setup;
+  // A later launch handed its arguments (program path first) and working directory to this
+  // running instance and ended. Runs on the main thread, after the shell's own deep-link step
+  // (a link of a configured scheme as the first argument becomes the current link and is sent as
+  // "deep-link://new-url").
+  std::function<void(std::vector<std::string> args, std::string cwd)> second_instance;
 };
 
 // Builds the application (windows of `config`, hidden) and runs its event loop on the calling

@@ -1,6 +1,6 @@
 #pragma once
 // The notification-area (tray) icon with its menu. The icon shows the application's default
-// window icon. Handlers run on the main thread, one event at a time.
+// window icon (platform/shell.h). Handlers run on the main thread, one event at a time.
 #include <expected>
 #include <functional>
 #include <string>
@@ -30,9 +30,6 @@ struct TrayIconEvent {
 
 using TrayMenuHandler = std::function<void(const std::string& item_id)>;
 using TrayIconHandler = std::function<void(const TrayIconEvent& event)>;
-
-// Whether the application has a default window icon for the tray to show.
-bool has_default_window_icon();
 
 // Builds the icon and its menu; it stays until the process ends. Call on the main thread. Hosts
 // that open the menu on every click (the Linux indicator protocol) deliver no icon events.

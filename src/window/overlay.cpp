@@ -1,14 +1,13 @@
 #include "window/overlay.h"
 
-#include <string>
-
-#include "core/log.h"
+#include "platform/shell.h"
+#include "window/window.h"
 
 namespace kavel {
 
-// Placeholder until the windows are built: there is no overlay window to place yet.
 void reposition_overlay_window(std::string_view position) {
-  log_debug("kavel_lib::window", "Overlay placement requested", {{"position", std::string(position)}});
+  if (!platform::window_exists(kOverlayWindow)) return;
+  position_overlay_window(kOverlayWindow, position);
 }
 
 }  // namespace kavel

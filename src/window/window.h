@@ -1,7 +1,8 @@
 #pragma once
-// The settings and overlay windows as the core sees them: the only ways it shows and hides the
-// overlay, the four window commands, and their set-up at start-up. Windows are looked up by label
-// every time; no handle is kept.
+// The settings and overlay windows as the core sees them: their set-up at start-up, the close of
+// the settings window (it only hides), the placement of the overlay, the only ways the overlay is
+// shown and hidden, and the four window commands. Windows are looked up by label every time; no
+// handle is kept.
 #include <expected>
 #include <string>
 #include <string_view>
@@ -10,9 +11,10 @@ namespace kavel {
 
 inline constexpr std::string_view kSettingsWindow = "settings";
 inline constexpr std::string_view kOverlayWindow = "overlay";
+inline constexpr std::string_view kWindowLogTarget = "kavel_lib::window";
 
-// Shows the window without taking the keyboard focus from the application that has it. Callable
-// from any thread.
+// Shows the window above the others without taking the keyboard focus from the application
+// that has it. Callable from any thread.
 std::expected<void, std::string> show_overlay_without_activation(std::string_view label);
 
 // Hides the window at once. Callable from any thread.
@@ -25,11 +27,20 @@ std::expected<void, std::string> hide_settings();
 std::expected<void, std::string> show_overlay();
 std::expected<void, std::string> hide_overlay();
 
-// Start-up set-up of the settings window: shown and focused when `show` (failures passed over).
+// Start-up set-up of the settings window: its icon, the close-to-tray handler, and, when `show`,
+// showing and focusing it (failures passed over). Nothing happens without the window.
 void configure_settings_window(bool show);
 
-// Start-up set-up of the overlay (placement and window styles belong to the desktop shell, which
-// does them when it creates the window).
+// The settings window's close request: the window is hidden instead of closed (returns true:
+// keep it). A failed hide is logged; the window then stays open.
+bool on_settings_window_close_request();
+
+// Start-up set-up of the overlay: no frame and no shadow, placed bottom centre, then moved to
+// `position` when that differs.
 void configure_overlay_window(std::string_view position);
+
+// Sizes the window to the overlay strip and places it on the primary monitor by `position`
+// ("top_right", "top_center", anything else bottom centre). Failures are logged or passed over.
+void position_overlay_window(std::string_view label, std::string_view position);
 
 }  // namespace kavel

@@ -11,6 +11,7 @@
 #include "platform/foreground.h"
 #include "platform/paths.h"
 #include "platform/power.h"
+#include "platform/shell.h"
 #include "platform/shell_app.h"
 #include "platform/tray.h"
 
@@ -66,6 +67,13 @@ struct EmittedEvent {
 struct FakeWindow {
   bool visible = false;
   bool focused = false;
+  int inactive_shows = 0;  // show_window_inactive calls
+  bool decorated = true;
+  bool shadow = true;
+  bool default_icon = false;
+  std::optional<std::pair<int, int>> size;      // the last set_window_size
+  std::optional<std::pair<int, int>> position;  // the last set_window_position
+  bool close_handler = false;
 };
 
 // Events sent so far, in order.
@@ -78,8 +86,17 @@ void set_emit_failure(std::optional<std::string> error);
 // Adds a hidden window; run_shell adds the windows of its configuration the same way.
 void add_window(std::string_view label);
 std::optional<FakeWindow> window_state(std::string_view label);
-// While set, show, hide and focus of `label` fail with this text.
+// While set, show (also without activation), hide and focus of `label` fail with this text.
 void set_window_failure(std::string_view label, std::optional<std::string> error);
+// While set, one other operation of `label` fails with this text: "visible", "decorations",
+// "shadow", "icon", "size" or "position".
+void set_window_operation_failure(std::string_view label, std::string_view operation, std::optional<std::string> error);
+// A close request from the user, as the window's close button would make it: runs the close
+// handler on the calling thread. Returns whether the window was kept; a window without a handler,
+// or whose handler lets it go, is destroyed (it no longer exists).
+bool request_window_close(std::string_view label);
+// The primary monitor; initially 1920 x 1080 at scale 1.0.
+void set_primary_monitor(std::optional<Monitor> monitor);
 
 // The configuration given to the last run_shell.
 std::optional<ShellConfig> last_shell_config();

@@ -7,6 +7,7 @@
 #include "platform/fake/control.h"
 #include "platform/opener.h"
 #include "platform/power.h"
+#include "platform/shell.h"
 #include "platform/tray.h"
 #include "platform/url_scheme.h"
 

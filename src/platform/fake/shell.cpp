@@ -22,6 +22,9 @@ struct ShellState {
   std::optional<std::string> emit_failure;
   std::map<std::string, fake::FakeWindow, std::less<>> windows;
   std::map<std::string, std::string, std::less<>> window_failures;
+  std::map<std::string, std::string, std::less<>> operation_failures;  // "label/operation"
+  std::map<std::string, std::function<bool()>, std::less<>> close_handlers;
+  std::optional<Monitor> monitor = Monitor{1920, 1080, 1.0};
   std::optional<ShellConfig> config;
   std::optional<std::string> build_failure;
   std::deque<std::move_only_function<void()>> main_tasks;
@@ -40,6 +43,20 @@ std::expected<void, std::string> change_window(std::string_view label,
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (auto failure = s.window_failures.find(label); failure != s.window_failures.end()) {
+    return std::unexpected(failure->second);
+  }
+  const auto window = s.windows.find(label);
+  if (window == s.windows.end()) return std::unexpected(fmt::format("window {} not found", label));
+  change(window->second);
+  return {};
+}
+
+std::expected<void, std::string> change_window_by(std::string_view label, std::string_view operation,
+                                                  const std::function<void(fake::FakeWindow&)>& change) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (auto failure = s.operation_failures.find(fmt::format("{}/{}", label, operation));
+      failure != s.operation_failures.end()) {
     return std::unexpected(failure->second);
   }
   const auto window = s.windows.find(label);
@@ -126,6 +143,54 @@ std::expected<void, std::string> focus_window(std::string_view label) {
   return change_window(label, [](fake::FakeWindow& w) { w.focused = true; });
 }
 
+std::expected<void, std::string> show_window_inactive(std::string_view label) {
+  return change_window(label, [](fake::FakeWindow& w) {
+    w.visible = true;
+    ++w.inactive_shows;
+  });
+}
+
+std::expected<bool, std::string> is_window_visible(std::string_view label) {
+  bool visible = false;
+  auto read = change_window_by(label, "visible", [&](fake::FakeWindow& w) { visible = w.visible; });
+  if (!read) return std::unexpected(read.error());
+  return visible;
+}
+
+std::expected<void, std::string> set_window_decorations(std::string_view label, bool on) {
+  return change_window_by(label, "decorations", [on](fake::FakeWindow& w) { w.decorated = on; });
+}
+
+std::expected<void, std::string> set_window_shadow(std::string_view label, bool on) {
+  return change_window_by(label, "shadow", [on](fake::FakeWindow& w) { w.shadow = on; });
+}
+
+std::expected<void, std::string> set_window_size(std::string_view label, int width, int height) {
+  return change_window_by(label, "size", [=](fake::FakeWindow& w) { w.size = std::pair{width, height}; });
+}
+
+std::expected<void, std::string> set_window_position(std::string_view label, int x, int y) {
+  return change_window_by(label, "position", [=](fake::FakeWindow& w) { w.position = std::pair{x, y}; });
+}
+
+std::expected<void, std::string> set_window_default_icon(std::string_view label) {
+  if (!has_default_window_icon()) return std::unexpected("no default window icon");
+  return change_window_by(label, "icon", [](fake::FakeWindow& w) { w.default_icon = true; });
+}
+
+void set_close_request_handler(std::string_view label, std::function<bool()> handler) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (auto window = s.windows.find(label); window != s.windows.end()) window->second.close_handler = true;
+  s.close_handlers.insert_or_assign(std::string(label), std::move(handler));
+}
+
+std::optional<Monitor> primary_monitor() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.monitor;
+}
+
 void post_to_main_thread(std::move_only_function<void()> task) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
@@ -183,6 +248,39 @@ void set_window_failure(std::string_view label, std::optional<std::string> error
   }
 }
 
+void set_window_operation_failure(std::string_view label, std::string_view operation, std::optional<std::string> error) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  const std::string key = fmt::format("{}/{}", label, operation);
+  if (error) {
+    s.operation_failures.insert_or_assign(key, *error);
+  } else {
+    s.operation_failures.erase(key);
+  }
+}
+
+bool request_window_close(std::string_view label) {
+  auto& s = state();
+  std::function<bool()> handler;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.windows.contains(label)) return false;
+    if (auto found = s.close_handlers.find(label); found != s.close_handlers.end()) handler = found->second;
+  }
+  const bool kept = handler && handler();
+  if (!kept) {
+    std::lock_guard lock(s.mutex);
+    if (auto window = s.windows.find(label); window != s.windows.end()) s.windows.erase(window);
+  }
+  return kept;
+}
+
+void set_primary_monitor(std::optional<Monitor> monitor) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.monitor = monitor;
+}
+
 std::optional<ShellConfig> last_shell_config() {
   auto& s = state();
   std::lock_guard lock(s.mutex);
@@ -236,6 +334,9 @@ void reset_shell() {
   s.emit_failure.reset();
   s.windows.clear();
   s.window_failures.clear();
+  s.operation_failures.clear();
+  s.close_handlers.clear();
+  s.monitor = Monitor{1920, 1080, 1.0};
   s.config.reset();
   s.build_failure.reset();
   s.main_tasks.clear();

@@ -74,7 +74,6 @@ GtkWidget* build_menu(Tray& tray, const std::vector<TrayMenuItem>& items) {
 
 }  // namespace
 
-bool has_default_window_icon() { return linux_layer::default_icon_png().has_value(); }
 
 std::expected<void, std::string> create_tray_icon(TrayIconSpec spec, TrayMenuHandler on_menu, TrayIconHandler on_icon) {
   if (!linux_layer::on_main_thread()) return std::unexpected("the tray icon must be created on the main thread");

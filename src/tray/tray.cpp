@@ -1,0 +1,82 @@
+#include "tray/tray.h"
+
+#include <string>
+
+#include "core/log.h"
+#include "platform/shell.h"
+#include "settings/commands.h"
+#include "settings/events.h"
+#include "settings/state.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kSettingsWindow = "settings";
+
+void show_and_focus_settings() {
+  if (!platform::window_exists(kSettingsWindow)) return;
+  (void)platform::show_window(kSettingsWindow);
+  (void)platform::focus_window(kSettingsWindow);
+}
+
+// The pause item acts on the preference the dictation path reads, through the same command as
+// the front end's switch, and tells the front end, which would otherwise show a stale state.
+void toggle_pause_from_tray() {
+  SettingsState* state = find_settings_state();
+  if (state == nullptr) {
+    log_warn(kTrayLogTarget, "Tray menu: 'Pause/Resume' unavailable", {{"error", "settings are not loaded"}});
+    return;
+  }
+  const IpcPayload no_arguments = nlohmann::json::object();
+  CommandResult paused = cmd_toggle_pause(*state, IpcArgs{"toggle_pause", no_arguments});
+  if (!paused) {
+    log_warn(kTrayLogTarget, "Tray menu: 'Pause/Resume' failed", {{"error", paused.error()}});
+    return;
+  }
+  log_info(kTrayLogTarget, "Tray menu: 'Pause/Resume' toggled", {{"paused", paused->dump()}});
+  if (auto current = settings_snapshot_or_none(state)) {
+    if (auto sent = emit_settings_updated(std::move(*current)); !sent) {
+      log_warn(kTrayLogTarget, "Failed to send settings-updated after the tray's pause toggle", {{"error", sent.error()}});
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> create_tray() {
+  platform::TrayIconSpec spec{std::string(kTrayId),
+                              "Kavel",
+                              {{"open_settings", "Open Kavel"}, {"pause_resume", "Pause Dictation"}, {"quit", "Quit Kavel"}}};
+  if (!platform::has_default_window_icon()) return std::unexpected("Default window icon not available for tray");
+  auto created = platform::create_tray_icon(
+      std::move(spec), [](const std::string& id) { on_tray_menu_event(id); }, on_tray_icon_event);
+  if (!created) return std::unexpected(created.error());
+  log_info(kTrayLogTarget, "System tray initialized successfully");
+  return {};
+}
+
+void on_tray_icon_event(const platform::TrayIconEvent& event) {
+  const bool left_release = event.kind == platform::TrayIconEventKind::Click &&
+                            event.button == platform::TrayMouseButton::Left && event.button_up;
+  if (!left_release || !platform::window_exists(kSettingsWindow)) return;
+  auto visible = platform::is_window_visible(kSettingsWindow);
+  if (visible && *visible) {
+    (void)platform::hide_window(kSettingsWindow);
+  } else {
+    show_and_focus_settings();
+  }
+}
+
+void on_tray_menu_event(std::string_view item_id) {
+  if (item_id == "open_settings") {
+    log_info(kTrayLogTarget, "Tray menu: 'Open Kavel' clicked");
+    show_and_focus_settings();
+  } else if (item_id == "pause_resume") {
+    toggle_pause_from_tray();
+  } else if (item_id == "quit") {
+    log_info(kTrayLogTarget, "Tray menu: 'Quit' selected. Terminating application gracefully.");
+    platform::exit_app(0);
+  }
+}
+
+}  // namespace kavel
