@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 class ChildProcess {
  public:
   // Starts argv[0] (a path) with the arguments; `env` entries ("NAME=value") are added to the
-  // environment of the test.
-  explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> env = {});
+  // environment of the test. With `merge_stderr` standard error goes to the same pipe.
+  explicit ChildProcess(std::vector<std::string> argv, std::vector<std::string> env = {}, bool merge_stderr = false);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

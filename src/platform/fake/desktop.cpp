@@ -88,11 +88,11 @@ std::expected<void, std::string> watch_power_events(std::function<void()> on_wat
   PowerDouble& p = power();
   std::unique_lock lock(p.mutex);
   if (p.failure) return std::unexpected(*p.failure);
-  p.watching = true;
-  p.changed.notify_all();
   lock.unlock();
   if (on_watching) on_watching();
   lock.lock();
+  p.watching = true;
+  p.changed.notify_all();
   for (;;) {
     p.changed.wait(lock, [&] { return p.stop || !p.pending.empty(); });
     if (p.stop) break;

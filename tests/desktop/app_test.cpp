@@ -1,0 +1,197 @@
+// The real executable inside the desktop session: start-up with hidden windows, the settings
+// window showing the front end, a call from the page through the dispatcher, events reaching the
+// page, a second launch with a deep link, the tray menu, sleep and wake, the URL scheme.
+//
+// The page's console reaches the executable's standard output (KAVEL_WEBVIEW_CONSOLE), where the
+// front end reports what it received; the tests read that output with the log lines.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "desktop/child_process.h"
+
+namespace kavel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+CommandResult desktop_ctl(std::vector<std::string> args) {
+  args.insert(args.begin(), KAVEL_DESKTOP_CTL);
+  return run_command(std::move(args));
+}
+
+// The visible top-level windows with exactly this title.
+std::vector<std::string> visible_windows(const std::string& title) {
+  CommandResult found = run_command({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+  std::vector<std::string> ids;
+  std::istringstream lines(found.output);
+  for (std::string id; std::getline(lines, id);) ids.push_back(id);
+  return ids;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appdata_ = fs::temp_directory_path() / ("kavel-app-test-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(appdata_);
+    fs::create_directories(appdata_);
+  }
+
+  void TearDown() override {
+    if (app_ && app_->running()) {
+      // No orderly stop exists besides the tray's quit; the test ends the process itself.
+      app_->wait_exit(0ms);
+    }
+    app_.reset();
+    fs::remove_all(appdata_);
+  }
+
+  // settings.json with onboarding finished, so that "--autostart" keeps the settings window hidden.
+  void write_onboarded_settings() {
+    fs::path folder = appdata_ / "com.kavel.app";
+    fs::create_directories(folder);
+    std::ofstream(folder / "settings.json") << R"({"hotkey": "Ctrl+Alt+Space", "mode": "hold_to_talk", )"
+                                               R"("mic_device": "", "model_name": "ggml-base.en-q5_1.bin", )"
+                                               R"("is_paused": false, "onboarding_completed": true})";
+  }
+
+  ChildProcess& start(std::vector<std::string> args = {}) {
+    std::vector<std::string> argv{KAVEL_APP};
+    argv.insert(argv.end(), args.begin(), args.end());
+    // The page's console reaches standard error: both streams are read as one.
+    app_ = std::make_unique<ChildProcess>(
+        argv, std::vector<std::string>{"APPDATA=" + appdata_.string(), "NO_COLOR=1", "KAVEL_WEBVIEW_CONSOLE=1"}, true);
+    return *app_;
+  }
+
+  // The first output line holding `text`, waiting for it when it has not come yet.
+  std::optional<std::string> wait_for_output(const std::string& text, std::chrono::milliseconds timeout = 30s) {
+    for (const auto& line : app_->lines()) {
+      if (line.find(text) != std::string::npos) return line;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto line = app_->read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+      if (!line) return std::nullopt;
+      if (line->find(text) != std::string::npos) return line;
+    }
+    return std::nullopt;
+  }
+
+  // How many output lines so far hold `text`.
+  std::size_t count_output(const std::string& text) {
+    std::size_t count = 0;
+    for (const auto& line : app_->lines()) count += line.find(text) != std::string::npos;
+    return count;
+  }
+
+  bool started_up() { return wait_for_output("System tray initialized successfully").has_value(); }
+
+  fs::path appdata_;
+  std::unique_ptr<ChildProcess> app_;
+};
+
+TEST_F(AppTest, AtLoginAfterOnboardingBothWindowsStayHidden) {
+  write_onboarded_settings();
+  start({"--autostart"});
+  ASSERT_TRUE(started_up());
+  ASSERT_TRUE(wait_for_output("Configuring overlay window position and Win32 extended styles"));
+  ASSERT_TRUE(wait_for_output("kavel: get_settings answered"));  // the hidden page still loads
+  EXPECT_TRUE(visible_windows("Kavel").empty());
+  EXPECT_TRUE(visible_windows("Kavel Overlay").empty());
+  EXPECT_EQ(count_output("Manual launch or first run; displaying settings window"), 0u);
+}
+
+TEST_F(AppTest, AFirstRunShowsTheSettingsWindowWithTheOnboarding) {
+  start();
+  ASSERT_TRUE(started_up());
+  EXPECT_TRUE(wait_for_output("Manual launch or first run; displaying settings window"));
+  // get_settings went from the page through the dispatcher and back.
+  auto answered = wait_for_output("kavel: get_settings answered");
+  ASSERT_TRUE(answered);
+  EXPECT_NE(answered->find("\"onboarding_completed\":false"), std::string::npos) << *answered;
+  EXPECT_EQ(run_command({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name", "^Kavel$"}).status, 0);
+  EXPECT_TRUE(visible_windows("Kavel Overlay").empty());
+  // The page needs a moment to paint after it answered.
+  std::this_thread::sleep_for(1s);
+  const std::string shot = artefact_dir() + "/app-settings.png";
+  EXPECT_EQ(run_command({"/usr/bin/import", "-window", "root", shot}).status, 0);
+  EXPECT_TRUE(fs::exists(shot));
+}
+
+TEST_F(AppTest, SleepAndWakeReachThePowerMonitorAndThePage) {
+  start();
+  ASSERT_TRUE(wait_for_output("Power monitoring message window initialized successfully"));
+  ASSERT_TRUE(wait_for_output("kavel: get_settings answered"));
+  ASSERT_EQ(desktop_ctl({"sleep"}).status, 0);
+  EXPECT_TRUE(wait_for_output("Windows power broadcast: PBT_APMSUSPEND (entering sleep/hibernate)"));
+  EXPECT_TRUE(wait_for_output("Handling system suspend: stopping recording, purging model from memory"));
+  EXPECT_TRUE(wait_for_output("kavel: event system-power-state \"suspend\""));
+  ASSERT_EQ(desktop_ctl({"resume"}).status, 0);
+  EXPECT_TRUE(wait_for_output("Re-registering hotkey upon system wake"));
+  EXPECT_TRUE(wait_for_output("kavel: event system-power-state \"resume\""));
+}
+
+TEST_F(AppTest, ASecondLaunchWithALinkExitsZeroAndTheFirstInstanceReceivesIt) {
+  start();
+  ASSERT_TRUE(started_up());
+  ASSERT_TRUE(wait_for_output("kavel: get_settings answered"));
+  ChildProcess second({KAVEL_APP, "kavel://auth?code=secret-code&state=s1"},
+                      {"APPDATA=" + appdata_.string(), "NO_COLOR=1"});
+  while (second.read_line(30s)) {
+  }
+  EXPECT_EQ(second.wait_exit(), 0);
+  // The link is logged without its query.
+  auto logged = wait_for_output("Second instance launched with args:");
+  ASSERT_TRUE(logged);
+  EXPECT_NE(logged->find("\"kavel://auth\"]"), std::string::npos) << *logged;
+  EXPECT_EQ(logged->find("secret-code"), std::string::npos) << *logged;
+  EXPECT_TRUE(wait_for_output("kavel: event deep-link://new-url"));
+  EXPECT_TRUE(wait_for_output("Failed to handle deep link from second instance:"));
+}
+
+TEST_F(AppTest, TheTrayMenuPausesAndQuits) {
+  start();
+  ASSERT_TRUE(started_up());
+  ASSERT_TRUE(wait_for_output("kavel: get_settings answered"));
+  ASSERT_EQ(desktop_ctl({"tray-wait"}).status, 0);
+  ASSERT_EQ(desktop_ctl({"tray-click", "Pause Dictation"}).status, 0);
+  EXPECT_TRUE(wait_for_output("Tray menu: 'Pause/Resume' toggled"));
+  // The pause reaches the preference and the page.
+  EXPECT_TRUE(wait_for_output("kavel: event settings-updated"));
+  EXPECT_NE(read_file(appdata_ / "com.kavel.app" / "settings.json").find("\"is_paused\": true"), std::string::npos);
+
+  ASSERT_EQ(desktop_ctl({"tray-click", "Quit Kavel"}).status, 0);
+  EXPECT_TRUE(wait_for_output("Tray menu: 'Quit' selected. Terminating application gracefully."));
+  EXPECT_EQ(app_->wait_exit(), 0);
+}
+
+TEST_F(AppTest, TheUrlSchemeIsRegisteredAtStart) {
+  start();
+  ASSERT_TRUE(started_up());
+  ASSERT_TRUE(wait_for_output("kavel: get_settings answered"));
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(data_home, nullptr);
+  const std::string entry = read_file(fs::path(data_home) / "applications" / "kavel-url-kavel.desktop");
+  EXPECT_NE(entry.find("Exec=\"" + fs::canonical(KAVEL_APP).string() + "\" %u"), std::string::npos) << entry;
+  CommandResult handler = run_command({"/usr/bin/gio", "mime", "x-scheme-handler/kavel"});
+  EXPECT_NE(handler.output.find("kavel-url-kavel.desktop"), std::string::npos) << handler.output;
+}
+
+}  // namespace
+}  // namespace kavel::test
