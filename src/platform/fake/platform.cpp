@@ -9,6 +9,11 @@ const char* layer_name() { return "fake"; }
 
 namespace kavel::platform::fake {
 
-void reset_all() {}
+void reset_all() {
+  reset_paths();
+  reset_credentials();
+  reset_autostart();
+  reset_foreground();
+}
 
 }  // namespace kavel::platform::fake

@@ -1,0 +1,140 @@
+#include "settings/storage.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace kavel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kCloudPrefix = "cloud:";
+
+bool is_cloud_id(std::string_view name) { return name.starts_with(kCloudPrefix); }
+
+void create_folder_quietly(const fs::path& folder) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+}
+
+bool exists_quietly(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(path, ignored);
+}
+
+// Where an installed or development copy may lie, in search order after the models folder.
+std::vector<fs::path> fallback_candidates(const fs::path& name) {
+  std::vector<fs::path> candidates;
+  if (auto resource = platform::resource_dir()) {
+    candidates.push_back(*resource / "resources" / "models" / name);
+    candidates.push_back(*resource / "models" / name);
+  }
+  if (auto cwd = platform::current_dir()) {
+    candidates.push_back(*cwd / "native" / "resources" / "models" / name);
+    candidates.push_back(*cwd / "resources" / "models" / name);
+  }
+  if (auto config = platform::app_config_dir()) candidates.push_back(*config / "models" / name);
+  return candidates;
+}
+
+// UTF-16 length of valid UTF-8 text; none for invalid text.
+std::optional<std::size_t> utf16_length(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  std::size_t units = 0;
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return std::nullopt;
+    units += U16_LENGTH(c);
+  }
+  return units;
+}
+
+CredentialError refused(std::string message) { return {CredentialErrorKind::Failed, std::move(message)}; }
+
+}  // namespace
+
+fs::path models_dir() {
+  if (auto appdata = platform::appdata_dir()) {
+    fs::path folder = *appdata / "Kavel" / "models";
+    create_folder_quietly(folder);
+    return folder;
+  }
+  if (auto config = platform::app_config_dir()) {
+    fs::path folder = *config / "models";
+    create_folder_quietly(folder);
+    return folder;
+  }
+  return fs::path("resources") / "models";
+}
+
+bool is_valid_model_name(std::string_view name) {
+  if (is_cloud_id(name)) return true;
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+fs::path resolve_model_path(std::string_view name) {
+  if (is_cloud_id(name)) return fs::path(name);
+  // Joining an unchecked name would let "../x" or "/x" reach any file.
+  const fs::path file_name(is_valid_model_name(name) ? name : kDefaultModelFileName);
+  const fs::path in_models_dir = models_dir() / file_name;
+  if (exists_quietly(in_models_dir)) return in_models_dir;
+  for (const auto& candidate : fallback_candidates(file_name)) {
+    if (exists_quietly(candidate)) return candidate;
+  }
+  return in_models_dir;
+}
+
+std::expected<CredentialEntry, std::string> credential_entry(std::string_view user_name) {
+  const auto units = utf16_length(user_name);
+  if (!units) return std::unexpected("The credential user name is not valid UTF-8");
+  if (*units > kMaxCredentialUserNameUnits) {
+    return std::unexpected(fmt::format("The credential user name is longer than the store's limit of {} characters",
+                                       kMaxCredentialUserNameUnits));
+  }
+  return CredentialEntry{std::string(kCredentialService), std::string(user_name)};
+}
+
+std::string cloud_api_key_user_name(std::string_view provider) {
+  std::string lowered;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(provider.data(), static_cast<int32_t>(provider.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lowered);
+  return "kavel_" + lowered + "_api_key";
+}
+
+std::expected<void, CredentialError> store_secret(const CredentialEntry& entry, std::string_view secret) {
+  const auto units = utf16_length(secret);
+  if (!units) return std::unexpected(refused("The secret is not valid UTF-8"));
+  if (*units > kMaxCredentialSecretUnits) {
+    return std::unexpected(refused(fmt::format("The secret is longer than the store's limit of {} bytes as UTF-16",
+                                               2 * kMaxCredentialSecretUnits)));
+  }
+  return platform::store_credential(entry.service, entry.user_name, secret);
+}
+
+std::expected<std::string, CredentialError> read_secret(const CredentialEntry& entry) {
+  auto secret = platform::read_credential(entry.service, entry.user_name);
+  // Another program may have written the item; callers rely on UTF-8 text.
+  if (secret && !utf16_length(*secret)) return std::unexpected(refused("The stored secret is not valid UTF-8"));
+  return secret;
+}
+
+std::expected<void, CredentialError> delete_credential(const CredentialEntry& entry) {
+  return platform::delete_credential(entry.service, entry.user_name);
+}
+
+}  // namespace kavel
