@@ -14,6 +14,7 @@ void reset_all() {
   reset_credentials();
   reset_autostart();
   reset_foreground();
+  reset_system();
 }
 
 }  // namespace kavel::platform::fake
