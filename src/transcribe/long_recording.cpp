@@ -22,12 +22,6 @@ constexpr std::size_t kPauseCutSilentFrames = 11;
 constexpr std::size_t kQuietPointAge = 320'000;
 constexpr std::size_t kForcedCutAge = kLongRecordingSamples;
 
-float gain_sensitivity() {
-  const auto settings = read_engine_settings();
-  if (!settings) return 1.5f;
-  return settings->whisper_mode ? settings->whisper_sensitivity : 1.0f;
-}
-
 std::string seconds_one_decimal(std::size_t samples) {
   return fmt::format("{:.1f}", static_cast<float>(samples) / 16000.0f);
 }
@@ -76,15 +70,16 @@ std::vector<std::vector<float>> split_at_voice_pauses(std::span<const float> sam
   return chunks;
 }
 
-std::expected<std::string, std::string> run_local_transcription(std::span<const float> samples,
-                                                                const std::filesystem::path& model_path,
-                                                                std::optional<std::string_view> language) {
+float soft_gain_sensitivity(const std::optional<EngineSettings>& settings) {
+  if (!settings) return 1.5f;
+  return settings->whisper_mode ? settings->whisper_sensitivity : 1.0f;
+}
+
+std::expected<std::string, std::string> transcribe_in_chunks(std::span<const float> samples, float sensitivity,
+                                                             const ChunkRecognizer& recognize) {
   if (samples.empty()) return std::string();
   const float duration = static_cast<float>(samples.size()) / 16000.0f;
-  const float sensitivity = gain_sensitivity();
-  if (duration <= kLongRecordingSeconds) {
-    return transcribe_with_whisper(apply_soft_speech_gain(samples, sensitivity), model_path, language);
-  }
+  if (duration <= kLongRecordingSeconds) return recognize(apply_soft_speech_gain(samples, sensitivity));
 
   log_info(kTarget, "Long dictation session detected (> 24s); chunking audio at VAD pauses to keep memory low",
            {{"duration_secs", fmt::format("{:.1f}", duration)}});
@@ -93,7 +88,7 @@ std::expected<std::string, std::string> run_local_transcription(std::span<const 
 
   std::string joined;
   for (std::size_t i = 0; i < chunks.size(); ++i) {
-    auto text = transcribe_with_whisper(apply_soft_speech_gain(chunks[i], sensitivity), model_path, language);
+    auto text = recognize(apply_soft_speech_gain(chunks[i], sensitivity));
     if (!text) return text;
     const std::string_view piece = trim(*text);
     if (!piece.empty()) {
@@ -105,6 +100,15 @@ std::expected<std::string, std::string> run_local_transcription(std::span<const 
               {"chunk_secs", seconds_one_decimal(chunks[i].size())}});
   }
   return joined;
+}
+
+std::expected<std::string, std::string> run_local_transcription(std::span<const float> samples,
+                                                                const std::filesystem::path& model_path,
+                                                                std::optional<std::string_view> language) {
+  if (samples.empty()) return std::string();
+  return transcribe_in_chunks(samples, soft_gain_sensitivity(read_engine_settings()), [&](std::span<const float> gained) {
+    return transcribe_with_whisper(gained, model_path, language);
+  });
 }
 
 }  // namespace kavel

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +19,21 @@ inline constexpr std::size_t kLongRecordingSamples = 384'000;  // 24 s at 16 kHz
 std::expected<std::string, std::string> run_local_transcription(std::span<const float> samples,
                                                                 const std::filesystem::path& model_path,
                                                                 std::optional<std::string_view> language);
+
+// Recognises one gained piece of audio (at most 24 s).
+using ChunkRecognizer = std::function<std::expected<std::string, std::string>(std::span<const float> gained)>;
+
+// The steps of run_local_transcription around the recogniser: the gain with `sensitivity`,
+// and for a recording above 24 s the cut at voice pauses, one recognition per piece in order,
+// the trimmed texts joined with single spaces; the first error ends it.
+std::expected<std::string, std::string> transcribe_in_chunks(std::span<const float> samples, float sensitivity,
+                                                             const ChunkRecognizer& recognize);
+
+struct EngineSettings;
+
+// The gain's sensitivity: `whisper_sensitivity` in whisper mode, else 1.0; 1.5 when the
+// settings cannot be read.
+float soft_gain_sensitivity(const std::optional<EngineSettings>& settings);
 
 // Consecutive, non-overlapping copies of the recording that together cover it: cut after 11
 // silent frames once a piece is 10 s old, or at the quietest frame of its last 4 s when it
