@@ -35,4 +35,16 @@ inline std::vector<float> synthesize_speech(const std::string& text, double sile
   return samples;
 }
 
+// The same speech written to `wav` as a 16 kHz mono 16-bit WAV file; false when a tool fails.
+inline bool write_speech_wav(const std::string& text, double silence_before_s, double silence_after_s,
+                             const std::filesystem::path& wav) {
+  const auto spoken = wav.string() + ".espeak.wav";
+  const std::string command =
+      fmt::format("espeak-ng -w '{}' '{}' && sox '{}' -r 16000 -c 1 -b 16 -e signed-integer '{}' pad {} {}", spoken,
+                  text, spoken, wav.string(), silence_before_s, silence_after_s);
+  const bool ok = std::system(command.c_str()) == 0;
+  std::filesystem::remove(spoken);
+  return ok;
+}
+
 }  // namespace kavel::test_support
