@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -17,7 +19,7 @@ constexpr std::int32_t kTypeF32 = 0;
 constexpr std::int32_t kTypeF16 = 1;
 constexpr int kMelFftBins = 201;
 
-enum class Fill { Random, Ones, Zeros };
+enum class Fill { Random, Ones, Zeros, Tenth };
 
 class ModelWriter {
  public:
@@ -44,9 +46,14 @@ class ModelWriter {
     i32(half ? kTypeF16 : kTypeF32);
     for (int d : ne) i32(d);
     bytes(name);
-    std::vector<float> values(n, fill == Fill::Ones ? 1.0f : 0.0f);
+    std::vector<float> values(n, fill == Fill::Ones ? 1.0f : fill == Fill::Tenth ? 0.1f : 0.0f);
     if (fill == Fill::Random) {
       for (float& v : values) v = dist_(rng_) * 0.05f;
+    }
+    if (row_override_) {
+      const auto [row, value] = *row_override_;
+      std::fill_n(values.begin() + static_cast<std::ptrdiff_t>(row) * ne[0], ne[0], value);
+      row_override_.reset();
     }
     if (half) {
       std::vector<std::uint16_t> bits(n);
@@ -60,12 +67,16 @@ class ModelWriter {
     }
   }
 
+  // The next tensor gets `value` in every element of row `row` (its fastest dimension).
+  void override_next_row(int row, float value) { row_override_ = std::pair(row, value); }
+
   void close() { out_.close(); }
 
  private:
   std::ofstream out_;
   std::mt19937 rng_;
   std::normal_distribution<float> dist_{0.0f, 1.0f};
+  std::optional<std::pair<int, float>> row_override_;
 };
 
 // Byte tokens first (so every text tokenises), then distinct lower-case words.
@@ -111,7 +122,8 @@ WhisperModelShape micro_whisper_shape() { return {}; }
 
 WhisperModelShape tiny_whisper_shape() {
   return {.n_audio_ctx = 1500, .n_audio_state = 384, .n_audio_head = 6, .n_audio_layer = 4, .n_text_ctx = 448,
-          .n_text_state = 384, .n_text_head = 6, .n_text_layer = 4, .n_mels = 80, .multilingual = false};
+          .n_text_state = 384, .n_text_head = 6, .n_text_layer = 4, .n_mels = 80, .multilingual = false,
+          .quick_end_of_text = true};
 }
 
 std::expected<void, std::string> write_random_whisper_model(const std::filesystem::path& path,
@@ -154,9 +166,13 @@ std::expected<void, std::string> write_random_whisper_model(const std::filesyste
   }
 
   w.tensor("decoder.positional_embedding", {s, shape.n_text_ctx}, false, Fill::Random);
+  // For a quick end, the final norm keeps a constant direction that only the end-of-text row
+  // of the embedding (which also scores the next token) follows.
+  const int end_of_text = shape.multilingual ? 50257 : 50256;
+  if (shape.quick_end_of_text) w.override_next_row(end_of_text, 0.5f);
   w.tensor("decoder.token_embedding.weight", {s, n_vocab}, true, Fill::Random);
-  w.tensor("decoder.ln.weight", {s}, false, Fill::Ones);
-  w.tensor("decoder.ln.bias", {s}, false, Fill::Zeros);
+  w.tensor("decoder.ln.weight", {s}, false, shape.quick_end_of_text ? Fill::Tenth : Fill::Ones);
+  w.tensor("decoder.ln.bias", {s}, false, shape.quick_end_of_text ? Fill::Ones : Fill::Zeros);
   for (int i = 0; i < shape.n_text_layer; ++i) {
     const std::string block = fmt::format("decoder.blocks.{}", i);
     mlp(w, block, s);

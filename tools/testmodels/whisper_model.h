@@ -20,11 +20,15 @@ struct WhisperModelShape {
   int n_text_layer = 1;
   int n_mels = 80;
   bool multilingual = false;
+  // Makes the decoder end each segment right after its first timestamp, as a model does on
+  // short audio, so a model of real size decodes in bounded time instead of rambling on.
+  bool quick_end_of_text = false;
 };
 
 // The smallest shape the engine accepts comfortably: loads and transcribes in well under a second.
 WhisperModelShape micro_whisper_shape();
-// The dimensions of the published "tiny" model (39 M parameters), for realistic timings.
+// The dimensions of the published "tiny" model (39 M parameters), for realistic timings; its
+// decoder ends each segment quickly.
 WhisperModelShape tiny_whisper_shape();
 
 // Writes a model of this shape with weights drawn from `seed` (F16 matrices, F32 norms and
