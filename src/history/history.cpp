@@ -1,0 +1,213 @@
+#include "history/history.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/json.h"
+#include "core/log.h"
+#include "core/unicode.h"
+#include "platform/paths.h"
+#include "settings/file_io.h"
+#include "settings/setter.h"
+#include "settings/state.h"
+
+namespace kavel {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kTarget = "kavel_lib::history";
+using P = FieldPresence;
+
+// HISTORY_FILE_LOCK. A holder that failed leaves nothing half-done in memory (the file is
+// replaced whole), so the lock is simply taken again; a plain mutex does that.
+std::mutex& history_file_lock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+struct HistoryFile {
+  std::vector<HistoryEntry> entries;
+  bool unreadable = false;  // a file exists but could not be read or parsed
+};
+
+HistoryFile read_history_file(const fs::path& path) {
+  auto text = read_text_file(path);
+  if (!text) return {{}, text.error().kind != FileReadErrorKind::NotFound};
+  auto entries = parse_history(*text);
+  if (!entries) return {{}, true};
+  return {std::move(*entries), false};
+}
+
+std::expected<void, std::string> write_history_file(const fs::path& path, std::span<const HistoryEntry> entries) {
+  const auto kept = entries.first(std::min(entries.size(), kHistoryLimit));
+  auto written = write_file_atomically(path, to_json_pretty(history_json(kept)));
+  if (written) return {};
+  const auto& error = written.error();
+  return std::unexpected(fmt::format("{}{}",
+                                     error.step == FileWriteStep::Create ? "Failed to create history file: "
+                                                                         : "Failed to write history file: ",
+                                     error.message));
+}
+
+// Without this, the next write would replace a history the reader could not make sense of.
+void keep_unreadable_history(const fs::path& path) {
+  auto aside = move_file_aside(path);
+  if (aside) {
+    log_warn(kTarget, fmt::format("Kept the unreadable history file as {}", aside->string()));
+  } else {
+    log_warn(kTarget, fmt::format("Failed to keep the unreadable history file {} aside: {}", path.string(), aside.error()));
+  }
+}
+
+// One read-change-write under the lock. `change` edits the list and returns whether to write.
+template <class Change>
+std::expected<bool, std::string> change_history(Change&& change) {
+  std::lock_guard lock(history_file_lock());
+  auto path = history_path();
+  if (!path) return std::unexpected(std::move(path.error()));
+  auto file = read_history_file(*path);
+  if (!change(file.entries)) return false;
+  if (file.unreadable) keep_unreadable_history(*path);
+  if (auto written = write_history_file(*path, file.entries); !written) return std::unexpected(std::move(written.error()));
+  return true;
+}
+
+bool history_enabled(SettingsState* settings) {
+  if (settings == nullptr) return true;
+  auto guard = settings->settings.lock();
+  return !guard || (**guard).history_enabled;
+}
+
+std::string debug_optional_number(const std::optional<std::uint32_t>& value) {
+  return value ? fmt::format("Some({})", *value) : "None";
+}
+
+}  // namespace
+
+std::expected<fs::path, std::string> history_path() {
+  auto dir = platform::app_config_dir();
+  if (!dir) return std::unexpected("Failed to resolve app config directory: " + dir.error());
+  std::error_code ec;
+  if (!fs::exists(*dir, ec)) fs::create_directories(*dir, ec);
+  return *dir / "history.json";
+}
+
+std::vector<HistoryEntry> load_history() {
+  std::lock_guard lock(history_file_lock());
+  auto path = history_path();
+  if (!path) return {};
+  return read_history_file(*path).entries;
+}
+
+std::expected<void, std::string> save_history(std::span<const HistoryEntry> entries) {
+  auto saved = change_history([&](std::vector<HistoryEntry>& stored) {
+    stored.assign(entries.begin(), entries.end());
+    return true;
+  });
+  if (!saved) return std::unexpected(std::move(saved.error()));
+  return {};
+}
+
+std::string format_history_time(std::uint64_t unix_millis) {
+  return fmt::format("{:02}:{:02} UTC", (unix_millis / 3'600'000) % 24, (unix_millis / 60'000) % 60);
+}
+
+void record_history_entry(SettingsState* settings, std::string_view text, std::uint64_t duration_ms,
+                          std::string_view model_name, std::optional<std::uint32_t> wpm, std::uint64_t word_count) {
+  const std::string trimmed(trim(text));
+  if (trimmed.empty()) return;
+  if (!history_enabled(settings)) {
+    log_info(kTarget, "History is disabled in preferences; skipping history record");
+    return;
+  }
+  const auto now = unix_millis_now();
+  auto saved = change_history([&](std::vector<HistoryEntry>& entries) {
+    const auto millis = first_free_millisecond("hist-", now, [&](const std::string& id) {
+      return std::any_of(entries.begin(), entries.end(), [&](const HistoryEntry& e) { return e.id == id; });
+    });
+    HistoryEntry entry{fmt::format("hist-{}", millis), trimmed,  millis, format_history_time(millis),
+                       duration_ms,                    std::string(model_name), wpm, word_count};
+    entries.insert(entries.begin(), std::move(entry));
+    if (entries.size() > kHistoryLimit) entries.resize(kHistoryLimit);
+    return true;
+  });
+  if (!saved) {
+    log_warn(kTarget, fmt::format("Failed to persist transcription history: {}", saved.error()));
+    return;
+  }
+  log_info(kTarget, "Saved transcription to local history",
+           {{"text_len", std::to_string(trimmed.size())}, {"wpm", debug_optional_number(wpm)}});
+}
+
+nlohmann::ordered_json history_entry_json(const HistoryEntry& entry) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["id"] = entry.id;
+  out["text"] = entry.text;
+  out["timestamp"] = entry.timestamp;
+  out["formatted_time"] = entry.formatted_time;
+  out["duration_ms"] = entry.duration_ms;
+  out["model_name"] = entry.model_name;
+  if (entry.wpm) out["wpm"] = *entry.wpm;
+  if (entry.word_count) out["word_count"] = *entry.word_count;
+  return out;
+}
+
+nlohmann::ordered_json history_json(std::span<const HistoryEntry> entries) {
+  auto out = nlohmann::ordered_json::array();
+  for (const auto& entry : entries) out.push_back(history_entry_json(entry));
+  return out;
+}
+
+JsonResult<HistoryEntry> read_history_entry(JsonReader& reader) {
+  HistoryEntry e;
+  const RecordField fields[] = {
+      {"id", P::Required, assign_from(e.id, read_string)},
+      {"text", P::Required, assign_from(e.text, read_string)},
+      {"timestamp", P::Required, assign_from(e.timestamp, read_u64)},
+      {"formatted_time", P::Required, assign_from(e.formatted_time, read_string)},
+      {"duration_ms", P::Required, assign_from(e.duration_ms, read_u64)},
+      {"model_name", P::Required, assign_from(e.model_name, read_string)},
+      {"wpm", P::Defaulted, assign_from(e.wpm, optional_reader(read_u32))},
+      {"word_count", P::Defaulted, assign_from(e.word_count, optional_reader(read_u64))},
+  };
+  if (auto status = read_record(reader, "HistoryEntry", fields); !status) return std::unexpected(std::move(status.error()));
+  return e;
+}
+
+JsonResult<std::vector<HistoryEntry>> parse_history(std::string_view text) {
+  return read_json_text(text, sequence_reader(read_history_entry));
+}
+
+CommandResult cmd_get_history(const IpcArgs&) { return history_json(load_history()); }
+
+CommandResult cmd_clear_history(const IpcArgs&) {
+  if (auto saved = save_history({}); !saved) return std::unexpected(std::move(saved.error()));
+  log_info(kTarget, "Cleared all local transcription history");
+  return nullptr;
+}
+
+CommandResult cmd_delete_history_entry(const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto removed = change_history([&](std::vector<HistoryEntry>& entries) {
+    return std::erase_if(entries, [&](const HistoryEntry& e) { return e.id == *id; }) > 0;
+  });
+  if (!removed) return std::unexpected(std::move(removed.error()));
+  if (*removed) log_info(kTarget, "Deleted history entry", {{"id", *id}});
+  return nullptr;
+}
+
+std::span<const CommandBinding> history_command_bindings() {
+  static const CommandBinding bindings[] = {
+      {"get_history", nullptr, cmd_get_history},
+      {"clear_history", nullptr, cmd_clear_history},
+      {"delete_history_entry", nullptr, cmd_delete_history_entry},
+  };
+  return bindings;
+}
+
+}  // namespace kavel

@@ -1,0 +1,160 @@
+#include "profiles/profiles.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/unicode.h"
+#include "hotkey/hotkey.h"
+#include "platform/foreground.h"
+#include "settings/setter.h"
+#include "settings/settings_json.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kProfilesTarget = "kavel_lib::profiles";
+constexpr std::string_view kSettingsTarget = kSettingsLogTarget;
+
+CommandReply optional_text_reply(const std::optional<std::string>& text) {
+  return text ? CommandReply(*text) : CommandReply(nullptr);
+}
+
+// Replaces the first entry with the same id in its place, or appends; true when replaced.
+template <class Profile>
+bool put_profile(std::vector<Profile>& list, const Profile& profile) {
+  auto found = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == profile.id; });
+  if (found == list.end()) {
+    list.push_back(profile);
+    return false;
+  }
+  *found = profile;
+  return true;
+}
+
+template <class Profile>
+void remove_profiles(std::vector<Profile>& list, const std::string& id) {
+  std::erase_if(list, [&](const Profile& p) { return p.id == id; });
+}
+
+}  // namespace
+
+std::optional<std::string> foreground_exe_name() {
+  auto process = platform::foreground_process();
+  if (!process || process->file_name.empty()) return std::nullopt;
+  return process->file_name;
+}
+
+std::optional<std::string> foreground_window_title() {
+  auto title = platform::foreground_window_title();
+  if (!title) return std::nullopt;
+  const std::string trimmed(trim(*title));
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+const AppProfile* find_app_profile(std::span<const AppProfile> profiles, std::string_view exe_name) {
+  const std::string exe = to_lower(exe_name);
+  for (const auto& profile : profiles) {
+    if (!profile.enabled) continue;
+    const std::string pattern = to_lower(trim(profile.exe_pattern));
+    if (!pattern.empty() && exe.find(pattern) != std::string::npos) return &profile;
+  }
+  return nullptr;
+}
+
+PoisonableSharedMutex<std::optional<std::string>>& profile_override_slot() {
+  static PoisonableSharedMutex<std::optional<std::string>> slot;
+  return slot;
+}
+
+void clear_profile_override() {
+  if (auto guard = profile_override_slot().write()) (**guard).reset();
+}
+
+CommandResult cmd_get_focused_app(const IpcArgs&) {
+  auto name = foreground_exe_name();
+  log_debug(kProfilesTarget, "Queried foreground focused application", {{"focused_app", debug_optional(name)}});
+  return optional_text_reply(name);
+}
+
+CommandResult cmd_get_focused_window_title_cmd(const IpcArgs&) {
+  auto title = foreground_window_title();
+  log_debug(kProfilesTarget, "Queried foreground window title", {{"window_title", debug_optional(title)}});
+  return optional_text_reply(title);
+}
+
+CommandResult cmd_save_app_profile(SettingsState& state, const IpcArgs& args) {
+  auto profile = ipc_required(args, "profile", read_app_profile);
+  if (!profile) return std::unexpected(std::move(profile.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    const bool replaced = put_profile(s.app_profiles, *profile);
+    log_info(kSettingsTarget, replaced ? "Updated existing app profile" : "Added new app profile",
+             {{"id", profile->id}, {"name", profile->name}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    remove_profiles(s.app_profiles, *id);
+    log_info(kSettingsTarget, "Deleted app profile", {{"id", *id}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args) {
+  auto profile = ipc_required(args, "profile", read_cleanup_profile);
+  if (!profile) return std::unexpected(std::move(profile.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    const bool replaced = put_profile(s.cleanup_profiles, *profile);
+    log_info(kSettingsTarget, replaced ? "Updated existing cleanup profile" : "Added new cleanup profile",
+             {{"id", profile->id}, {"name", profile->name}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  // Takes the settings lock itself, so only after it was released here.
+  reregister_all_shortcuts(state);
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    remove_profiles(s.cleanup_profiles, *id);
+    if (s.active_profile_id == *id) s.active_profile_id.reset();
+    log_info(kSettingsTarget, "Deleted cleanup profile", {{"id", *id}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  reregister_all_shortcuts(state);
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_optional_string(args, "profileId");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    s.active_profile_id = *id;
+    log_info(kSettingsTarget, "Updated active cleanup profile", {{"active_profile", debug_optional(*id)}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+std::span<const CommandBinding> profiles_command_bindings() {
+  static const CommandBinding bindings[] = {
+      {"get_focused_app", nullptr, cmd_get_focused_app},
+      {"get_focused_window_title_cmd", nullptr, cmd_get_focused_window_title_cmd},
+      {"save_app_profile", cmd_save_app_profile},
+      {"delete_app_profile", cmd_delete_app_profile},
+      {"save_cleanup_profile", cmd_save_cleanup_profile},
+      {"delete_cleanup_profile", cmd_delete_cleanup_profile},
+      {"set_active_cleanup_profile", cmd_set_active_cleanup_profile},
+  };
+  return bindings;
+}
+
+}  // namespace kavel

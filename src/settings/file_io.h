@@ -1,0 +1,45 @@
+#pragma once
+// Whole-file reads and writes for the application's own JSON files (settings.json,
+// history.json). A file is always replaced through a temporary file in the same folder and a
+// rename, so a crash never leaves half a file; a file that exists but cannot be read is moved
+// aside rather than overwritten, so nothing the user had is lost to a fall-back.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kavel {
+
+enum class FileReadErrorKind {
+  NotFound,  // nothing at the path: the only case that counts as "no file"
+  Failed,    // anything else: a query, open or read failure, or text that is not UTF-8
+};
+
+struct FileReadError {
+  FileReadErrorKind kind;
+  std::string message;  // the system's error text
+};
+
+// The whole file as UTF-8 text.
+std::expected<std::string, FileReadError> read_text_file(const std::filesystem::path& path);
+
+enum class FileWriteStep {
+  Create,  // the file could not be created (or the existing one may not be written)
+  Write,   // writing, flushing or renaming into place failed
+};
+
+struct FileWriteError {
+  FileWriteStep step;
+  std::string message;  // the system's error text
+};
+
+// Replaces the file's content with `text`: the text goes to "<name>.tmp" beside it, which is
+// then renamed over the file. A read-only file is refused as the system would refuse
+// truncating it. The temporary file is removed on failure. Writes are serialised process-wide.
+std::expected<void, FileWriteError> write_file_atomically(const std::filesystem::path& path, std::string_view text);
+
+// Moves the file to "<stem>.unreadable-<unix ms><extension>" in its folder (a counter is added
+// when that name is taken) and returns the new path.
+std::expected<std::filesystem::path, std::string> move_file_aside(const std::filesystem::path& path);
+
+}  // namespace kavel

@@ -1,0 +1,136 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "core/log.h"
+#include "core/unicode.h"
+#include "settings/commands.h"
+#include "settings/setter.h"
+#include "settings/settings_json.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kTarget = kSettingsLogTarget;
+
+template <class Entry>
+bool has_id(const std::vector<Entry>& list, const std::string& id) {
+  return std::any_of(list.begin(), list.end(), [&](const Entry& e) { return e.id == id; });
+}
+
+// An id of the list's family for an entry made at `millis`, not used by any entry yet.
+template <class Entry>
+std::string new_id(std::string_view prefix, std::uint64_t millis, const std::vector<Entry>& list) {
+  const auto free = first_free_millisecond(prefix, millis, [&](const std::string& id) { return has_id(list, id); });
+  return std::string(prefix) + std::to_string(free);
+}
+
+template <class Entry>
+Entry* find_entry(std::vector<Entry>& list, const std::string& id) {
+  auto found = std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.id == id; });
+  return found == list.end() ? nullptr : &*found;
+}
+
+template <class Entry>
+void remove_entries(std::vector<Entry>& list, const std::string& id) {
+  std::erase_if(list, [&](const Entry& e) { return e.id == id; });
+}
+
+std::string trimmed(std::string_view text) { return std::string(trim(text)); }
+
+}  // namespace
+
+CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args) {
+  auto from = ipc_string(args, "from");
+  if (!from) return std::unexpected(std::move(from.error()));
+  auto to = ipc_string(args, "to");
+  if (!to) return std::unexpected(std::move(to.error()));
+  const auto millis = unix_millis_now();
+  DictionaryEntry entry{"", trimmed(*from), trimmed(*to)};
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    entry.id = new_id("dict-", millis, s.custom_dictionary);
+    s.custom_dictionary.push_back(entry);
+    log_info(kTarget, "Added custom dictionary entry", {{"entry", debug_text(entry)}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot, dictionary_entry_json(entry));
+}
+
+CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto from = ipc_string(args, "from");
+  if (!from) return std::unexpected(std::move(from.error()));
+  auto to = ipc_string(args, "to");
+  if (!to) return std::unexpected(std::move(to.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) -> std::expected<void, std::string> {
+    auto* entry = find_entry(s.custom_dictionary, *id);
+    if (entry == nullptr) return std::unexpected(fmt::format("Dictionary entry with ID '{}' not found", *id));
+    entry->from = trimmed(*from);
+    entry->to = trimmed(*to);
+    log_info(kTarget, "Updated custom dictionary entry", {{"id", *id}});
+    return {};
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_delete_dictionary_entry(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    remove_entries(s.custom_dictionary, *id);
+    log_info(kTarget, "Deleted custom dictionary entry", {{"id", *id}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
+  auto trigger = ipc_string(args, "trigger");
+  if (!trigger) return std::unexpected(std::move(trigger.error()));
+  auto replacement = ipc_string(args, "replacement");
+  if (!replacement) return std::unexpected(std::move(replacement.error()));
+  const auto millis = unix_millis_now();
+  // The expansion keeps its surrounding blanks and line breaks; they are part of the text.
+  SnippetEntry entry{"", trimmed(*trigger), std::move(*replacement)};
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    entry.id = new_id("snip-", millis, s.snippets);
+    s.snippets.push_back(entry);
+    log_info(kTarget, "Added snippet entry", {{"entry", debug_text(entry)}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot, snippet_entry_json(entry));
+}
+
+CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto trigger = ipc_string(args, "trigger");
+  if (!trigger) return std::unexpected(std::move(trigger.error()));
+  auto replacement = ipc_string(args, "replacement");
+  if (!replacement) return std::unexpected(std::move(replacement.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) -> std::expected<void, std::string> {
+    auto* entry = find_entry(s.snippets, *id);
+    if (entry == nullptr) return std::unexpected(fmt::format("Snippet entry with ID '{}' not found", *id));
+    entry->trigger = trimmed(*trigger);
+    entry->replacement = *replacement;
+    log_info(kTarget, "Updated snippet entry", {{"id", *id}});
+    return {};
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args) {
+  auto id = ipc_string(args, "id");
+  if (!id) return std::unexpected(std::move(id.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    remove_entries(s.snippets, *id);
+    log_info(kTarget, "Deleted snippet entry", {{"id", *id}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+}  // namespace kavel

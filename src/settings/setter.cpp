@@ -1,0 +1,34 @@
+#include "settings/setter.h"
+
+#include <chrono>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "settings/persistence.h"
+
+namespace kavel {
+
+CommandResult save_and_reply(const SettingsSnapshot& snapshot, CommandReply reply) {
+  if (auto saved = save_settings(snapshot); !saved) return std::unexpected(std::move(saved.error()));
+  return reply;
+}
+
+CommandResult set_flag(SettingsState& state, const IpcArgs& args, const FlagSetter& setter) {
+  auto value = ipc_bool(args, setter.key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  auto snapshot = change_settings(state, [&](AppSettings& s) {
+    s.*setter.field = *value;
+    log_info(kSettingsLogTarget, setter.message, {{setter.log_field, flag_text(*value)}});
+  });
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return save_and_reply(*snapshot);
+}
+
+std::string flag_text(bool value) { return value ? "true" : "false"; }
+
+std::uint64_t unix_millis_now() {
+  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(wall_now().time_since_epoch()).count();
+  return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
+}
+
+}  // namespace kavel

@@ -1,0 +1,159 @@
+#include "cleanup/snippets.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "stage_case.h"
+
+namespace {
+
+using kavel::testing_support::StageCase;
+using namespace std::chrono_literals;
+
+kavel::WallClock::time_point utc(std::int64_t unix_seconds) {
+  return kavel::WallClock::time_point{std::chrono::seconds(unix_seconds)};
+}
+
+constexpr std::int64_t kSaturdayEvening = 1772917500;  // 2026-03-07 21:05:00 UTC
+
+// Local time is UTC, the user is "Ann", the clipboard holds "clip $1" and counts its reads.
+class SnippetSeams : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("USERNAME", "Ann", 1);
+    kavel::set_snippet_clipboard_reader([this] {
+      ++clipboard_reads;
+      return clipboard;
+    });
+  }
+  void TearDown() override {
+    kavel::set_snippet_clipboard_reader(nullptr);
+    unsetenv("USERNAME");
+  }
+
+  std::optional<std::string> clipboard = "clip $1";
+  int clipboard_reads = 0;
+};
+
+class Placeholders : public SnippetSeams, public testing::WithParamInterface<StageCase> {};
+
+TEST_P(Placeholders, FillInTheValue) {
+  kavel::VirtualClock clock{utc(kSaturdayEvening)};
+  EXPECT_EQ(kavel::expand_snippet_placeholders(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Placeholders,
+    testing::Values(StageCase{"{date}", "2026-03-07"}, StageCase{"{time}", "21:05"},
+                    StageCase{"{time12}", "09:05 PM"}, StageCase{"{datetime}", "2026-03-07 21:05"},
+                    StageCase{"{weekday}, {day} {month} {year} ({month_num})", "Saturday, 07 March 2026 (03)"},
+                    StageCase{"{user} on {os} by {author}", "Ann on Windows 11 x64 by Kavel Dictation"},
+                    StageCase{"[{clipboard}|{clip}]", "[clip $1|clip $1]"},
+                    StageCase{"{DATE} {Time}", "2026-03-07 21:05"},
+                    StageCase{"{dates} {foo} {time12x} {date", "{dates} {foo} {time12x} {date"}));
+
+TEST_F(SnippetSeams, TwelveHourClockShowsMidnightAndNoonAsTwelve) {
+  for (const auto& [seconds, expected] : {std::pair{kSaturdayEvening - 21 * 3600, "12:05 AM"},
+                                          std::pair{kSaturdayEvening - 9 * 3600 - 300, "12:00 PM"}}) {
+    kavel::VirtualClock clock{utc(seconds)};
+    EXPECT_EQ(kavel::expand_snippet_placeholders("{time12}"), expected);
+  }
+}
+
+TEST_F(SnippetSeams, EveryUuidPlaceholderGetsItsOwnIdentifier) {
+  const std::string text = kavel::expand_snippet_placeholders("{uuid} {UUID}");
+  ASSERT_EQ(text.size(), 73u);
+  EXPECT_NE(text.substr(0, 36), text.substr(37));
+  EXPECT_EQ(text[14], '4');
+}
+
+TEST_F(SnippetSeams, ClipboardIsReadOnlyWhenAPlaceholderNeedsItAndOnceThen) {
+  kavel::expand_snippet_placeholders("{date} {user}");
+  EXPECT_EQ(clipboard_reads, 0);
+  kavel::expand_snippet_placeholders("{clip} {CLIPBOARD}");
+  EXPECT_EQ(clipboard_reads, 1);
+  clipboard = std::nullopt;  // no text on the clipboard, or a failed read
+  EXPECT_EQ(kavel::expand_snippet_placeholders("[{clip}]"), "[]");
+  kavel::set_snippet_clipboard_reader(nullptr);
+  EXPECT_EQ(kavel::expand_snippet_placeholders("[{clipboard}]"), "[]");
+}
+
+TEST_F(SnippetSeams, UserNameFallsBackToUserThenToAFixedName) {
+  unsetenv("USERNAME");
+  setenv("USER", "bob", 1);
+  EXPECT_EQ(kavel::expand_snippet_placeholders("{user}"), "bob");
+  unsetenv("USER");
+  EXPECT_EQ(kavel::expand_snippet_placeholders("{user}"), "User");
+}
+
+const std::vector<kavel::SnippetRule> kSnippets = {
+    {"sign off", "Best regards,\n{user}"},
+    {"pr template", "## Summary"},
+    {"node.js", "Node.js"},
+    {"   ", "never"},
+    {"price tag", "Price: $10, or $$5 and $1"},
+    {" my email ", "ann@example.com"},
+};
+
+class Snippets : public SnippetSeams, public testing::WithParamInterface<StageCase> {};
+
+TEST_P(Snippets, ExpandTheirTriggers) {
+  EXPECT_EQ(kavel::expand_snippets(GetParam().input, kSnippets), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, Snippets,
+    testing::Values(
+        StageCase{"insert sign off", "Best regards,\nAnn"},
+        StageCase{"thanks sign off", "thanks Best regards,\nAnn"},
+        StageCase{"Paste Snippet SIGN OFF snippet now", "Best regards,\nAnn now"},
+        StageCase{"expand snippet pr template template", "## Summary"},
+        StageCase{"macro pr template macro and pr template", "## Summary and ## Summary"},
+        StageCase{"use node.js not nodexjs", "use Node.js not nodexjs"},
+        StageCase{"send my email", "send ann@example.com"},
+        StageCase{"sign  off or sign\noff", "sign  off or sign\noff"},
+        StageCase{"signoff", "signoff"},
+        // Stored text goes in as written: dollar amounts are not group references.
+        StageCase{"insert price tag", "Price: $10, or $$5 and $1"}));
+
+TEST_F(SnippetSeams, EmptyListOrUnspokenTriggersLeaveTheTextAndTheClipboardAlone) {
+  const std::vector<kavel::SnippetRule> entries = {{"paste clip", "{clipboard}"}};
+  EXPECT_EQ(kavel::expand_snippets("nothing here", entries), "nothing here");
+  EXPECT_EQ(kavel::expand_snippets("nothing here", {}), "nothing here");
+  EXPECT_EQ(clipboard_reads, 0);
+  EXPECT_EQ(kavel::expand_snippets("now paste clip", entries), "now clip $1");
+}
+
+const std::vector<kavel::DictionaryRule> kDictionary = {
+    {"gonna", "going to"},
+    {"kavel ai", "Kavel"},
+    {"  ", "never"},
+    {"five bucks", "$5"},
+    {"Kavel", "KAVEL"},  // also rewrites what entry 2 inserted
+};
+
+class CustomDictionary : public testing::TestWithParam<StageCase> {};
+
+TEST_P(CustomDictionary, ReplacesWholePhrasesInListOrder) {
+  EXPECT_EQ(kavel::apply_custom_dictionary(GetParam().input, kDictionary), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, CustomDictionary,
+    testing::Values(StageCase{"Gonna go", "going to go"},
+                    StageCase{"try kavel ai today", "try KAVEL today"},
+                    StageCase{"kavel aid", "KAVEL aid"},
+                    StageCase{"gonnago", "gonnago"},
+                    // Stored text goes in as written: "$5" is no reference to a group 5.
+                    StageCase{"it costs five bucks", "it costs $5"}));
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include "settings/persistence.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "settings/events.h"
+#include "settings/file_io.h"
+#include "settings/settings_fixture.h"
+
+namespace kavel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::find_record;
+using testing::read_file_text;
+using testing::read_test_data;
+using testing::write_file_text;
+
+class Persistence : public testing::SettingsFixture {
+ protected:
+  // Every file of the configuration folder other than settings.json.
+  std::vector<fs::path> other_files() const {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(config_dir())) {
+      if (entry.path().filename() != "settings.json") out.push_back(entry.path());
+    }
+    return out;
+  }
+};
+
+TEST_F(Persistence, FirstStartWritesTheDefaults) {
+  LogCapture capture;
+  EXPECT_EQ(load_settings(), default_settings());
+  EXPECT_EQ(read_file_text(settings_file()), read_test_data("settings/defaults.json"));
+  EXPECT_TRUE(capture.contains_text("No settings.json found at " + settings_file().string() + ". Creating with defaults."));
+  EXPECT_TRUE(find_record(capture, "Successfully saved settings to disk"));
+}
+
+TEST_F(Persistence, LoadsTheFileAndLogsWhatItFound) {
+  fs::create_directories(config_dir());
+  write_file_text(settings_file(), read_test_data("settings/custom.json"));
+  LogCapture capture;
+  const AppSettings loaded = load_settings();
+  EXPECT_EQ(loaded, *parse_settings(read_test_data("settings/custom.json")));
+  auto record = find_record(capture, "Loaded persistent settings from disk");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->level, LogLevel::Info);
+  EXPECT_EQ(record->field("path"), "\"" + settings_file().string() + "\"");
+  EXPECT_EQ(record->field("mode"), "Toggle");
+  EXPECT_EQ(record->field("mic"), R"(Some("Micro \"USB\" \\ 2\tin"))");
+}
+
+struct UnreadableCase {
+  const char* name;
+  std::string content;
+  std::string warning;  // the text after "Failed to ... {path}: "
+};
+
+class UnreadableSettings : public Persistence, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// An unreadable file falls back to the defaults and is kept aside, byte for byte, before the
+// first save can overwrite it.
+TEST_P(UnreadableSettings, AreKeptAsideAndReplacedByTheDefaults) {
+  const auto& c = GetParam();
+  fs::create_directories(config_dir());
+  write_file_text(settings_file(), c.content);
+  LogCapture capture;
+  EXPECT_EQ(load_settings(), default_settings());
+  EXPECT_TRUE(capture.contains_text(c.warning)) << c.warning;
+  auto aside = other_files();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_TRUE(aside[0].filename().string().starts_with("settings.unreadable-"));
+  EXPECT_EQ(aside[0].extension(), ".json");
+  EXPECT_TRUE(capture.contains_text("Kept the unreadable settings file as " + aside[0].string()));
+
+  ASSERT_TRUE(save_settings(default_settings()));
+  EXPECT_EQ(read_file_text(aside[0]), c.content);
+  EXPECT_EQ(read_file_text(settings_file()), read_test_data("settings/defaults.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadableSettings,
+    ::testing::Values(
+        UnreadableCase{"empty", "", "EOF while parsing a value at line 1 column 0. Falling back to defaults."},
+        UnreadableCase{"missing_required", "{}", "missing field `hotkey` at line 1 column 2. Falling back to defaults."},
+        UnreadableCase{"byte_order_mark", "\xEF\xBB\xBF{}", "expected value at line 1 column 1. Falling back to defaults."},
+        UnreadableCase{"one_bad_value", R"({"hotkey":"F9","mode":"toggle","model_name":"m","is_paused":false,"mcp_port":-1})",
+                       "invalid value: integer `-1`, expected u16"},
+        UnreadableCase{"not_utf8", "{\"hotkey\":\"\xFF\"}", ": stream did not contain valid UTF-8. Falling back to defaults."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Persistence, MessagesNameTheFile) {
+  fs::create_directories(config_dir());
+  write_file_text(settings_file(), "");
+  LogCapture capture;
+  load_settings();
+  EXPECT_TRUE(capture.contains_text("Failed to parse " + settings_file().string() +
+                                    ": EOF while parsing a value at line 1 column 0. Falling back to defaults."));
+  write_file_text(settings_file(), "\xC3");
+  load_settings();
+  EXPECT_TRUE(capture.contains_text("Failed to read " + settings_file().string() + ": stream did not contain valid UTF-8"));
+}
+
+TEST_F(Persistence, WithoutAConfigFolderDefaultsAreUsedAndSavesFail) {
+  break_config_dir();
+  LogCapture capture;
+  EXPECT_EQ(load_settings(), default_settings());
+  EXPECT_TRUE(capture.contains_text("Failed to determine settings path: Failed to resolve app config directory: "
+                                    "no roaming folder. Using in-memory defaults."));
+  auto saved = save_settings(default_settings());
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "Failed to resolve app config directory: no roaming folder");
+  EXPECT_FALSE(find_record(capture, "Successfully saved settings to disk"));
+}
+
+TEST_F(Persistence, AFolderDeletedWhileRunningIsCreatedAgain) {
+  ASSERT_TRUE(save_settings(default_settings()));
+  fs::remove_all(root_ / "config");
+  AppSettings changed;
+  changed.language = "fr";
+  ASSERT_TRUE(save_settings(changed));
+  EXPECT_EQ(saved(), changed);
+}
+
+TEST_F(Persistence, AReadOnlyFileIsNotReplaced) {
+  ASSERT_TRUE(save_settings(default_settings()));
+  fs::permissions(settings_file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  AppSettings changed;
+  changed.language = "fr";
+  LogCapture capture;
+  auto result = save_settings(changed);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to write settings to " + settings_file().string() + ": Permission denied");
+  EXPECT_EQ(saved(), default_settings());
+  EXPECT_TRUE(other_files().empty());
+  EXPECT_FALSE(find_record(capture, "Successfully saved settings to disk"));
+}
+
+TEST_F(Persistence, AFailedWriteLeavesTheOldFileWhole) {
+  ASSERT_TRUE(save_settings(default_settings()));
+  fs::create_directories(config_dir() / "settings.json.tmp");  // the temporary file cannot be made
+  AppSettings changed;
+  changed.language = "fr";
+  auto result = save_settings(changed);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("Failed to write settings to " + settings_file().string() + ": "));
+  EXPECT_EQ(read_file_text(settings_file()), read_test_data("settings/defaults.json"));
+}
+
+TEST_F(Persistence, AnOlderSnapshotNeverOverwritesANewerOne) {
+  AppSettings older_record;
+  older_record.language = "de";
+  const SettingsSnapshot older = take_snapshot(older_record);
+  AppSettings newer_record;
+  newer_record.language = "fr";
+  const SettingsSnapshot newer = take_snapshot(newer_record);
+
+  ASSERT_TRUE(save_settings(newer));
+  ASSERT_TRUE(save_settings(older));  // its changes are already in the newer record
+  EXPECT_EQ(saved()->language, "fr");
+}
+
+TEST_F(Persistence, ConcurrentSettersLeaveTheLastRecordOnDisk) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 20; ++i) {
+        auto snapshot = change_settings(state_, [&](AppSettings& s) { s.language = std::to_string(t * 100 + i); });
+        ASSERT_TRUE(snapshot);
+        ASSERT_TRUE(save_settings(*snapshot));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(saved(), current());
+  EXPECT_TRUE(other_files().empty());
+}
+
+TEST_F(Persistence, VoiceCommandChangesAreSavedAndBroadcast) {
+  std::vector<std::pair<std::string, std::string>> events;
+  set_event_emitter([&](std::string_view event, const std::string& payload) -> std::expected<void, std::string> {
+    events.emplace_back(event, payload);
+    return {};
+  });
+  change_settings_and_notify(&state_, [](AppSettings& s) { s.is_paused = true; });
+  set_event_emitter(nullptr);
+
+  EXPECT_TRUE(current().is_paused);
+  EXPECT_EQ(saved(), current());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].first, "settings-updated");
+  EXPECT_EQ(events[0].second, settings_to_json(current()));  // the get_settings reply, byte for byte
+
+  poison_settings_lock();
+  change_settings_and_notify(&state_, [](AppSettings& s) { s.language = "de"; });
+  change_settings_and_notify(nullptr, [](AppSettings& s) { s.language = "de"; });
+  EXPECT_EQ(saved()->language, "auto");
+  EXPECT_FALSE(emit_settings_updated(default_settings()));  // no emitter installed
+}
+
+TEST(FileIo, OnlyAMissingFileCountsAsNotFound) {
+  const fs::path dir = fs::path(::testing::TempDir()) / ("kavel-fileio-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  EXPECT_EQ(read_text_file(dir / "absent.json").error().kind, FileReadErrorKind::NotFound);
+  EXPECT_EQ(read_text_file(dir).error().kind, FileReadErrorKind::Failed);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kavel
