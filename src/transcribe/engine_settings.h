@@ -1,7 +1,6 @@
 #pragma once
 // The preferences the speech engines read, each read a fresh copy taken under the settings
-// lock. The engines reach the settings record only through this reader so that they can be
-// built and tested apart from it; the set-up installs the reader over `SettingsState`.
+// lock of `SettingsState`. Tests may install a reader of their own in its place.
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,9 +23,12 @@ struct EngineSettings {
 // or its lock is poisoned.
 using EngineSettingsReader = std::function<std::optional<EngineSettings>()>;
 
-// Installs the reader (an empty one reads nothing, as before the settings exist).
+// Replaces the reader of SettingsState; an empty reader restores it.
 void set_engine_settings_reader(EngineSettingsReader reader);
 
 std::optional<EngineSettings> read_engine_settings();
+
+struct AppSettings;
+EngineSettings engine_settings_of(const AppSettings& settings);
 
 }  // namespace kavel
