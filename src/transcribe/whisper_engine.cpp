@@ -7,7 +7,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "platform/foreground.h"
+#include "profiles/profiles.h"
 #include "platform/system.h"
 #include "settings/storage.h"
 #include "transcribe/engine_settings.h"
@@ -116,12 +116,6 @@ int run_thread_count() {
   return whisper_thread_count(platform::physical_core_count(), platform::logical_processor_count());
 }
 
-std::optional<std::string> foreground_exe_name() {
-  auto process = platform::foreground_process();
-  if (!process) return std::nullopt;
-  return process->file_name;
-}
-
 WhisperRunPlan plan_run(std::span<const float> samples, const std::filesystem::path& model_path,
                         std::optional<std::string_view> language, const std::optional<EngineSettings>& settings) {
   const bool english_only = is_english_only_model(model_path);
@@ -132,7 +126,7 @@ WhisperRunPlan plan_run(std::span<const float> samples, const std::filesystem::p
   if (plan.language.translate) log_info(kTarget, "Translation mode active: translating spoken speech into English");
 
   PromptInputs prompt;
-  prompt.window_title = platform::foreground_window_title();
+  prompt.window_title = foreground_window_title();
   prompt.exe_name = foreground_exe_name();
   if (settings) prompt.dictionary_targets = settings->dictionary_targets;
   prompt.peak = sample_peak(samples);

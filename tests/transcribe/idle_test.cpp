@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
+#include "transcribe/commands.h"
 #include "transcribe/idle.h"
 #include "transcribe/unload.h"
 #include "transcribe/whisper_engine.h"
@@ -122,12 +123,30 @@ TEST_F(IdleUnload, PoisonedLocksAreSkipped) {
   EXPECT_FALSE(loaded());
 }
 
+CommandResult call(CommandResult (*command)(const IpcArgs&), std::string_view name, nlohmann::json args) {
+  const IpcPayload payload{std::move(args)};
+  return command(IpcArgs{name, payload});
+}
+
 TEST(MemoryCommands, ReportAndTrimTheWorkingSet) {
   platform::fake::reset_all();
   platform::fake::set_working_set_bytes(3 * 1048576 + 524288);
-  EXPECT_DOUBLE_EQ(get_process_memory(), 3.5);
-  trim_working_set();
+  EXPECT_EQ(call(cmd_get_process_memory, "get_process_memory", nullptr), CommandReply(3.5));
+  EXPECT_EQ(call(cmd_unload_model, "unload_model", nullptr), CommandReply(3.5));
+  EXPECT_EQ(call(cmd_trim_working_set, "trim_working_set", nullptr), CommandReply(nullptr));
   EXPECT_EQ(platform::fake::empty_working_set_count(), 1u);
+}
+
+TEST(MemoryCommands, IdleTimeoutTakesANonNegativeWholeNumber) {
+  EXPECT_EQ(call(cmd_update_idle_timeout, "update_idle_timeout", {{"seconds", 300}}), CommandReply(nullptr));
+  EXPECT_EQ(MODEL_IDLE_TIMEOUT_SECS.load(), 300u);
+  for (const nlohmann::json& bad : {nlohmann::json(-1), nlohmann::json(1.5), nlohmann::json("60")}) {
+    const auto reply = call(cmd_update_idle_timeout, "update_idle_timeout", {{"seconds", bad}});
+    ASSERT_FALSE(reply) << bad;
+    EXPECT_TRUE(reply.error().starts_with("invalid args `seconds` for command `update_idle_timeout`: ")) << reply.error();
+  }
+  EXPECT_EQ(MODEL_IDLE_TIMEOUT_SECS.load(), 300u);
+  MODEL_IDLE_TIMEOUT_SECS = 120;
 }
 
 }  // namespace
