@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cleanup/dev_mode.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -83,7 +84,7 @@ bool is_non_speech_tag(std::string_view t) {
 ForegroundAppKind classify_foreground_app(std::optional<std::string_view> exe_name) {
   if (!exe_name) return ForegroundAppKind::None;
   const std::string name = to_lower(*exe_name);
-  if (contains_any(name, DEV_TOOL_EXECUTABLES)) return ForegroundAppKind::CodeEditor;
+  if (is_dev_tool_executable(name)) return ForegroundAppKind::CodeEditor;
   if (contains_any(name, CHAT_APP_KEYWORDS)) return ForegroundAppKind::Chat;
   if (contains_any(name, DOCUMENT_APP_KEYWORDS)) return ForegroundAppKind::Document;
   return ForegroundAppKind::None;

@@ -12,13 +12,6 @@
 
 namespace kavel {
 
-// Lower-case executable names of code editors and terminals.
-inline constexpr std::array<std::string_view, 23> DEV_TOOL_EXECUTABLES = {
-    "code.exe",        "cursor.exe",      "windsurf.exe",     "devenv.exe",          "idea64.exe",
-    "pycharm64.exe",   "webstorm64.exe",  "clion64.exe",      "rider64.exe",         "goland64.exe",
-    "rustrover64.exe", "sublime_text.exe", "notepad++.exe",   "windowsterminal.exe", "powershell.exe",
-    "pwsh.exe",        "cmd.exe",         "alacritty.exe",    "wezterm-gui.exe",     "hyper.exe",
-    "kitty.exe",       "warp.exe",        "zed.exe"};
 inline constexpr std::array<std::string_view, 5> CHAT_APP_KEYWORDS = {"slack", "discord", "teams", "telegram",
                                                                       "whatsapp"};
 inline constexpr std::array<std::string_view, 5> DOCUMENT_APP_KEYWORDS = {"outlook", "winword", "excel",
@@ -26,7 +19,8 @@ inline constexpr std::array<std::string_view, 5> DOCUMENT_APP_KEYWORDS = {"outlo
 
 enum class ForegroundAppKind { None, CodeEditor, Chat, Document };
 
-// The kind of the foreground application from its executable file name (any case).
+// The kind of the foreground application from its executable file name (any case): code
+// editors and terminals are those of the developer-mode table (cleanup/dev_mode.h).
 ForegroundAppKind classify_foreground_app(std::optional<std::string_view> exe_name);
 
 struct PromptInputs {
