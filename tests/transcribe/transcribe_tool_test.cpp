@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cleanup/cleanup.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "support/speech.h"
@@ -79,6 +80,16 @@ TEST_F(TranscribeTool, SameTextWithOneAndFourThreads) {
   EXPECT_FALSE(one.out.empty());
   EXPECT_TRUE(one.out.ends_with("\n"));
   EXPECT_EQ(one.out, four.out);
+}
+
+TEST_F(TranscribeTool, WithoutRawTheTranscriptGoesThroughTheCleanupPipeline) {
+  const auto raw = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw"});
+  const auto cleaned = run_tool({path("short.wav"), "--model", path("ggml-micro.bin")});
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  ASSERT_EQ(cleaned.status, 0) << cleaned.err;
+  const auto outcome = cleanup_transcript(raw.out.substr(0, raw.out.size() - 1), default_settings(), false);
+  ASSERT_EQ(outcome.kind, CleanupOutcomeKind::Text);
+  EXPECT_EQ(cleaned.out, outcome.text + "\n");
 }
 
 TEST_F(TranscribeTool, LongRecordingIsCutAtVoicePauses) {

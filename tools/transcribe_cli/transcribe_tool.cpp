@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "cleanup/cleanup.h"
+#include "profiles/profiles.h"
+#include "settings/settings.h"
 #include "settings/storage.h"
 #include "transcribe/long_recording.h"
 #include "transcribe_cli/wav_file.h"
@@ -48,6 +51,19 @@ std::optional<Options> parse(std::span<const std::string_view> args) {
   return options;
 }
 
+// What the cleanup engine makes of the transcript, as the worker would with default settings.
+std::string cleaned(const std::string& transcript) {
+  const AppSettings settings = default_settings();
+  const bool dev_mode = detect_dev_mode(settings, [] { return foreground_exe_name(); });
+  const CleanupOutcome outcome = cleanup_transcript(transcript, settings, dev_mode);
+  switch (outcome.kind) {
+    case CleanupOutcomeKind::Command: return fmt::format("[{}]", voice_command_debug_text(outcome.command));
+    case CleanupOutcomeKind::DeleteThat: return "[Deleted that]";
+    case CleanupOutcomeKind::Text: break;
+  }
+  return outcome.text;
+}
+
 }  // namespace
 
 int run_transcribe_tool(std::span<const std::string_view> args, std::FILE* out, std::FILE* err) {
@@ -69,7 +85,7 @@ int run_transcribe_tool(std::span<const std::string_view> args, std::FILE* out, 
     fmt::print(err, "{}\n", text.error());
     return 1;
   }
-  fmt::print(out, "{}\n", *text);
+  fmt::print(out, "{}\n", options->raw ? *text : cleaned(*text));
   return 0;
 }
 

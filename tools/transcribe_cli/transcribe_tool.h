@@ -1,7 +1,8 @@
 #pragma once
 // kavel-transcribe FILE.wav [--model PATH] [--raw] [--threads N]
 // Runs a 16 kHz mono WAV through the local engine (long recordings cut at voice pauses) and the
-// cleanup pipeline, and prints the text; --raw prints the recognised text before cleanup.
+// cleanup pipeline (default settings), and prints the text; --raw prints the recognised text
+// before cleanup. A transcript that is a spoken command prints as the command in brackets.
 // --model defaults to the installed default model; --threads fixes the decoding thread count.
 #include <cstdio>
 #include <span>
