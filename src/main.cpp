@@ -1,6 +1,9 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("kavel: the application shell is not built yet.\n", stderr);
-  return 1;
+#include "lib/startup.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  return kavel::run(args);
 }

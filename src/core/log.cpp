@@ -1,8 +1,9 @@
 #include "core/log.h"
 
+#include "core/unicode.h"
+
 #include <fmt/chrono.h>
 #include <fmt/format.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <atomic>
@@ -76,17 +77,6 @@ std::expected<LogDirective, std::string> parse_directive(std::string_view text) 
   auto level = parse_level(level_text);
   if (!level) return std::unexpected(level.error());
   return LogDirective{std::string(target), *level};
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 // ---- output ------------------------------------------------------------------------------

@@ -116,8 +116,10 @@ std::expected<void, std::string> spawn_named(std::string name, std::move_only_fu
   }
 }
 
-std::string current_thread_name() {
-  if (t_thread_name) return *t_thread_name;
+std::string current_thread_name() { return current_thread_name_c_str(); }
+
+const char* current_thread_name_c_str() noexcept {
+  if (t_thread_name) return t_thread_name->c_str();
   return is_main_thread() ? "main" : "unnamed";
 }
 

@@ -41,4 +41,8 @@ std::expected<void, std::string> spawn_named(std::string name, std::move_only_fu
 // The calling thread's full name: its spawn_named name, "main" on the main thread, else "unnamed".
 std::string current_thread_name();
 
+// The same name without allocating or locking, for a fatal-signal handler. The text lives as long
+// as the calling thread.
+const char* current_thread_name_c_str() noexcept;
+
 }  // namespace kavel

@@ -1,5 +1,7 @@
 #include "transcribe/idle.h"
 
+#include "transcribe/job.h"
+
 #include <fmt/format.h>
 
 #include <chrono>

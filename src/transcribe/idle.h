@@ -12,8 +12,8 @@ extern std::atomic<std::uint64_t> MODEL_IDLE_TIMEOUT_SECS;
 // timeout (whole seconds since its last use).
 void model_idle_watcher_tick();
 
-// Body of the thread "kavel-whisper-idle-watcher": every 5 seconds, one tick. Never returns.
-[[noreturn]] void model_idle_watcher_loop();
+// model_idle_watcher_loop (transcribe/job.h), the body of "kavel-whisper-idle-watcher", runs
+// one tick every 5 seconds.
 
 // ---- memory commands ----
 

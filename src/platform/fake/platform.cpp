@@ -15,6 +15,7 @@ void reset_all() {
   reset_autostart();
   reset_foreground();
   reset_system();
+  reset_shell();
 }
 
 }  // namespace kavel::platform::fake

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/linux/desktop_entry.h"
+#include "core/unicode.h"
 #include "platform/linux/text.h"
 #include "platform/paths.h"
 
@@ -55,7 +56,7 @@ std::expected<void, std::string> enable_launch_at_login() {
   auto exe = executable_path();
   if (!exe) return std::unexpected(exe.error());
   // A desktop file is UTF-8; a path that is not cannot be written into it faithfully.
-  if (!linux_layer::is_valid_utf8(exe->native())) {
+  if (!kavel::is_valid_utf8(exe->native())) {
     return std::unexpected("The executable path is not valid UTF-8: " + exe->string());
   }
   auto file = autostart_file();

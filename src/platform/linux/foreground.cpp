@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/unicode.h"
 #include "platform/linux/text.h"
 
 namespace kavel::platform {
@@ -141,7 +142,7 @@ std::optional<ForegroundProcess> foreground_process() {
   if (!path) return std::nullopt;
   std::string file_name = std::filesystem::path(*path).filename().native();
   if (file_name.empty()) return std::nullopt;
-  return ForegroundProcess{linux_layer::to_valid_utf8(*path), linux_layer::to_valid_utf8(file_name)};
+  return ForegroundProcess{kavel::to_valid_utf8(*path), kavel::to_valid_utf8(file_name)};
 }
 
 std::optional<std::string> foreground_window_title() {
@@ -153,7 +154,7 @@ std::optional<std::string> foreground_window_title() {
   auto title = net_wm_name(display, *window);
   if (!title || title->empty()) title = wm_name(display, *window);
   if (!title || title->empty()) return std::nullopt;
-  return linux_layer::to_valid_utf8(*title);
+  return kavel::to_valid_utf8(*title);
 }
 
 }  // namespace kavel::platform

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/unicode.h"
 #include "platform/linux/text.h"
 
 namespace kavel::platform {
@@ -10,7 +11,7 @@ using linux_layer::env_value;
 
 std::optional<std::filesystem::path> appdata_dir() {
   auto value = env_value("APPDATA");
-  if (!value || !linux_layer::is_valid_utf8(*value)) return std::nullopt;
+  if (!value || !kavel::is_valid_utf8(*value)) return std::nullopt;
   return std::filesystem::path(*value);
 }
 

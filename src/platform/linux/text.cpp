@@ -1,7 +1,6 @@
 #include "platform/linux/text.h"
 
 #include <pwd.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,35 +8,6 @@
 #include <vector>
 
 namespace kavel::platform::linux_layer {
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-std::string to_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  std::string out;
-  out.reserve(text.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(text.substr(start, i - start));
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> env_value(const char* name) {
   const char* value = std::getenv(name);

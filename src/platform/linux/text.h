@@ -7,11 +7,6 @@
 
 namespace kavel::platform::linux_layer {
 
-bool is_valid_utf8(std::string_view text);
-
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
-
 // The variable's value when it is set (possibly empty).
 std::optional<std::string> env_value(const char* name);
 

@@ -1,0 +1,131 @@
+#include "cleanup/rule_cues.h"
+
+#include <array>
+#include <atomic>
+
+#include "core/unicode.h"
+
+namespace kavel {
+namespace {
+
+std::atomic<bool> g_cue_tests_enabled{true};
+
+// The folded form of each ASCII byte; a space stands for all white space.
+constexpr std::array<char, 128> kFoldedAscii = [] {
+  std::array<char, 128> table{};
+  for (int c = 0; c < 128; ++c) {
+    char folded = static_cast<char>(c);
+    if (c >= 'A' && c <= 'Z') folded = static_cast<char>(c - 'A' + 'a');
+    if (c >= '0' && c <= '9') folded = '0';
+    if (c == ' ' || (c >= '\t' && c <= '\r')) folded = ' ';
+    table[c] = folded;
+  }
+  return table;
+}();
+
+void fold_text(std::string_view text, std::string& out, bool& folded_other_numbers) {
+  out.resize(text.size());  // folding never lengthens the text
+  std::size_t length = 0;
+  const auto put = [&](char folded) {
+    if (folded != ' ' || length == 0 || out[length - 1] != ' ') out[length++] = folded;
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      put(kFoldedAscii[byte]);
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    const char32_t cp = next_code_point(text, pos);
+    if (is_white_space(cp)) {
+      put(' ');
+    } else if (cp == U'\u017F') {
+      put('s');
+    } else if (cp == U'\u212A') {
+      put('k');
+    } else if (is_alphanumeric(cp) && !is_alphabetic(cp)) {
+      put('0');  // decimal digits of every script are numbers that are not letters
+      folded_other_numbers = true;
+    } else {
+      for (std::size_t i = start; i < pos; ++i) out[length++] = text[i];
+    }
+  }
+  out.resize(length);
+}
+
+bool is_word_byte(char c) { return (c >= 'a' && c <= 'z') || c == '0' || c == '_'; }
+
+// `literal` (no cue syntax left in it) at a place that meets the word-boundary flags.
+bool literal_present(const CueText& cues, std::string_view literal, bool word_start, bool word_end) {
+  if (cues.folded_other_numbers) word_start = word_end = false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(literal.data());
+  if (literal.size() == 1 && !word_start && !word_end) return cues.bytes.test(bytes[0]);
+  for (std::size_t i = 1; i < literal.size(); ++i)
+    if (!cues.byte_pairs.test(bytes[i - 1] * 256u + bytes[i])) return false;
+  if (literal.size() == 2 && !word_start && !word_end) return true;
+  const std::string& folded = cues.folded;
+  for (std::size_t pos = folded.find(literal); pos != std::string::npos; pos = folded.find(literal, pos + 1)) {
+    const std::size_t end = pos + literal.size();
+    const bool starts_word = pos == 0 || !is_word_byte(folded[pos - 1]);
+    const bool ends_word = end == folded.size() || !is_word_byte(folded[end]);
+    if ((!word_start || starts_word) && (!word_end || ends_word)) return true;
+  }
+  return false;
+}
+
+// Expands each "_" into nothing and into a space.
+bool variants_present(const CueText& cues, std::string& word, std::size_t from, bool word_start, bool word_end) {
+  const std::size_t optional = word.find('_', from);
+  if (optional == std::string::npos) return literal_present(cues, word, word_start, word_end);
+  word[optional] = ' ';
+  if (variants_present(cues, word, optional + 1, word_start, word_end)) return true;
+  word.erase(optional, 1);
+  const bool found = variants_present(cues, word, optional, word_start, word_end);
+  word.insert(optional, 1, '_');
+  return found;
+}
+
+bool word_present(const CueText& cues, std::string_view word) {
+  const bool word_start = word.starts_with('<');
+  const bool word_end = word.size() > 1 && word.ends_with('>');
+  if (word_start) word.remove_prefix(1);
+  if (word_end) word.remove_suffix(1);
+  std::string expanded(word);
+  return variants_present(cues, expanded, 0, word_start, word_end);
+}
+
+bool any_word_present(const CueText& cues, std::string_view words) {
+  while (true) {
+    const std::size_t bar = words.find('|');
+    if (word_present(cues, words.substr(0, bar))) return true;
+    if (bar == std::string_view::npos) return false;
+    words.remove_prefix(bar + 1);
+  }
+}
+
+}  // namespace
+
+CueText fold_cue_text(std::string_view text) {
+  CueText cues;
+  fold_text(text, cues.folded, cues.folded_other_numbers);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cues.folded.data());
+  for (std::size_t i = 0; i < cues.folded.size(); ++i) {
+    cues.bytes[bytes[i]] = true;
+    if (i > 0) cues.byte_pairs[bytes[i - 1] * 256u + bytes[i]] = true;
+  }
+  return cues;
+}
+
+bool cue_present(const CueText& cues, const RuleCue& cue) {
+  if (!cue_tests_enabled()) return true;
+  if (cue.digit && !cues.bytes.test('0')) return false;
+  if (!cue.words.empty() && !any_word_present(cues, cue.words)) return false;
+  return cue.also.empty() || any_word_present(cues, cue.also);
+}
+
+void set_cue_tests_enabled(bool enabled) { g_cue_tests_enabled.store(enabled, std::memory_order_relaxed); }
+
+bool cue_tests_enabled() { return g_cue_tests_enabled.load(std::memory_order_relaxed); }
+
+}  // namespace kavel

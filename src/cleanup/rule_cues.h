@@ -1,0 +1,72 @@
+#pragma once
+// Cue tests of the cleanup rules. Most rules cannot match unless the text holds one of a few
+// words, and looking for those words costs far less than a pattern scan of the whole text, so
+// each rule runs only when its cue is present. A cue is a necessary condition for a match, never
+// a sufficient one: a rule whose cue is present still runs its pattern.
+//
+// Cues look at a folded copy of the text: ASCII letters in lower case; the long s and the Kelvin
+// sign (which case-insensitive patterns take for "s" and "k") as "s" and "k"; every decimal digit
+// (of any script, with the other number characters) as "0"; every run of white space as one
+// space, so that "\s+" in a pattern is one space in a cue.
+//
+// Cue syntax: words separated by '|', any one of which must occur. In a word, "0" stands for any
+// digit, "_" for an optional space, a leading "<" for a word start and a trailing ">" for a word
+// end (no ASCII letter, digit or "_" beside the word).
+#include <bitset>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kavel {
+
+struct CueText {
+  std::string folded;
+  // A number character beyond ASCII was folded to "0". Some of those (superscripts, fractions)
+  // are no word characters, so word boundaries are then not checked.
+  bool folded_other_numbers = false;
+  // Which bytes and which pairs of adjacent bytes occur in `folded`: most cue words are ruled
+  // out by these without a search.
+  std::bitset<256> bytes;
+  std::bitset<256 * 256> byte_pairs;
+};
+
+CueText fold_cue_text(std::string_view text);
+
+// What a rule needs before it can match: one of `words` (empty: no word needed), one of `also`
+// (empty: nothing more), and a digit anywhere when `digit` is set.
+struct RuleCue {
+  constexpr RuleCue() = default;
+  constexpr RuleCue(std::string_view words_, bool digit_ = false, std::string_view also_ = {})
+      : words(words_), digit(digit_), also(also_) {}
+
+  std::string_view words;
+  bool digit = false;
+  std::string_view also;
+};
+
+bool cue_present(const CueText& cues, const RuleCue& cue);
+
+// The text of a stage with its folded copy kept in step.
+struct CuedText {
+  std::string text;
+  CueText cues;
+
+  explicit CuedText(std::string initial) : text(std::move(initial)), cues(fold_cue_text(text)) {}
+
+  // Rewrites the text with `rewrite` (text in, text out) when the cue is present.
+  template <typename Rewrite>
+  void apply(const RuleCue& cue, Rewrite&& rewrite) {
+    if (!cue_present(cues, cue)) return;
+    std::string rewritten = rewrite(std::string_view(text));
+    if (rewritten == text) return;
+    text = std::move(rewritten);
+    cues = fold_cue_text(text);
+  }
+};
+
+// Tests switch the cue tests off to check that they never change a result; a stage with a cue
+// test of its own asks cue_tests_enabled() first.
+void set_cue_tests_enabled(bool enabled);
+bool cue_tests_enabled();
+
+}  // namespace kavel

@@ -1,0 +1,170 @@
+#include "lib/setup.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/threads.h"
+#include "hotkey/hotkey.h"
+#include "lib/config.h"
+#include "lib/neighbours.h"
+#include "lib/slots.h"
+#include "platform/shell.h"
+#include "settings/persistence.h"
+#include "settings/state.h"
+#include "transcribe/job.h"
+#include "window/window.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kLogTarget = "kavel_lib";
+constexpr std::string_view kHotkeyTarget = "kavel_lib::hotkey";
+
+// The preference values the later steps use, taken once the preferences are settled.
+struct StartupCopies {
+  std::string hotkey;
+  bool onboarding_completed = false;
+  bool mcp_server_enabled = false;
+  std::uint16_t mcp_port = 0;
+  std::string overlay_position;
+  std::optional<std::string> mic_device;
+  bool auto_stop_silence = false;
+};
+
+StartupCopies copies_of(const AppSettings& settings) {
+  return {settings.hotkey,           settings.onboarding_completed, settings.mcp_server_enabled, settings.mcp_port,
+          settings.overlay_position, settings.mic_device,           settings.auto_stop_silence};
+}
+
+// Without a chosen microphone, the system's default input device is stored (an empty name counts
+// as chosen).
+void fill_default_microphone(AppSettings& settings) {
+  if (settings.mic_device) return;
+  const auto name = default_input_device_name();
+  if (!name) return;
+  log_info(kLogTarget, fmt::format("Auto-detected system default microphone: {}", *name));
+  settings.mic_device = *name;
+  (void)save_settings(settings);  // the name stays in memory when the save fails
+}
+
+// A thread the set-up hook starts; a thread that cannot start is logged, never passed over: a
+// missing worker would silently lose every dictation.
+void start_thread(const char* name, std::move_only_function<void()> body) {
+  if (auto started = spawn_named(name, std::move(body)); !started) {
+    log_error(kLogTarget, "A set-up thread could not be started; start-up goes on without it",
+              {{"thread", name}, {"error", started.error()}});
+  }
+}
+
+void start_transcription_worker() {
+  auto [sender, receiver] = make_channel<TranscriptionJob>();
+  init_transcription_job_sender(std::move(sender));  // a sender stored before wins
+  start_thread("kavel-transcription-worker",
+               [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
+  start_thread("kavel-whisper-idle-watcher", [] { model_idle_watcher_loop(); });
+}
+
+void prewarm_capture(const StartupCopies& copies) {
+  if (!audio_state_registered()) return;
+  if (auto warm = ensure_warm_stream(copies.mic_device, copies.auto_stop_silence); !warm) {
+    log_warn(kLogTarget, fmt::format("Could not pre-warm microphone stream on startup: {}", warm.error()));
+  }
+}
+
+void set_up_hotkeys(const StartupCopies& copies, SettingsState& settings) {
+  init_hook_app_handle();
+  if (auto registered = register_primary_hotkey(copies.hotkey); registered) {
+    log_info(kHotkeyTarget, "Initial hotkey configured successfully", {{"hotkey", copies.hotkey}});
+  } else {
+    log_warn(kHotkeyTarget, "Initial hotkey configuration warning",
+             {{"hotkey", copies.hotkey}, {"error", registered.error()}});
+  }
+  if (auto started = spawn_named("kavel-ll-keyboard-hook", [] { keyboard_hook_thread(); }); !started) {
+    log_warn(kHotkeyTarget, fmt::format("Failed to spawn keyboard hook thread: {}", started.error()));
+  }
+  reregister_all_shortcuts(settings);
+}
+
+void start_power_monitor() {
+  if (mark_power_monitor_started()) return;
+  start_thread("kavel-power-monitor", [] { run_power_monitor(); });
+}
+
+void register_url_schemes() {
+  (void)register_url_scheme("kavel");
+  for (const auto& scheme : app_config().deep_link_schemes) {
+    if (auto registered = register_url_scheme(scheme); !registered) {
+      log_warn(kLogTarget, fmt::format("Failed to register deep link scheme: {}", registered.error()));
+      break;
+    }
+  }
+}
+
+// A task on the async pool; one that cannot be started is logged.
+void start_task(std::string_view what, std::move_only_function<void()> task) {
+  if (auto spawned = platform::spawn_async(std::move(task)); !spawned) {
+    log_error(kLogTarget, fmt::format("Failed to start {}: {}", what, spawned.error()));
+  }
+}
+
+void start_cold_start_deep_links(std::span<const std::string> args) {
+  for (auto& link : deep_link_arguments(args)) {
+    start_task("cold-start deep link task", [link = std::move(link)] {
+      if (auto handled = handle_auth_deep_link(link); !handled) {
+        log_error(kLogTarget, fmt::format("Failed to handle cold-start deep link: {}", handled.error()));
+      }
+    });
+  }
+}
+
+void start_mcp(const StartupCopies& copies) {
+  if (!copies.mcp_server_enabled) return;
+  if (auto started = start_mcp_server(copies.mcp_port); !started) {
+    log_warn(kLogTarget,
+             fmt::format("Failed to auto-start embedded MCP server on port {}: {}", copies.mcp_port, started.error()));
+  }
+}
+
+}  // namespace
+
+bool started_at_login(std::span<const std::string> args) {
+  return std::ranges::find(args, std::string_view("--autostart")) != args.end();
+}
+
+bool show_settings_at_start(std::span<const std::string> args, bool onboarding_completed) {
+  return !(started_at_login(args) && onboarding_completed);
+}
+
+std::vector<std::string> deep_link_arguments(std::span<const std::string> args) {
+  std::vector<std::string> links;
+  for (const auto& arg : args) {
+    if (arg.starts_with("kavel://")) links.push_back(arg);
+  }
+  return links;
+}
+
+std::expected<void, std::string> setup_app(std::span<const std::string> args) {
+  log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
+  start_transcription_worker();
+  AppSettings loaded = load_settings();
+  fill_default_microphone(loaded);
+  const StartupCopies copies = copies_of(loaded);
+  const bool show_settings = show_settings_at_start(args, copies.onboarding_completed);
+  SettingsState& settings = register_settings_state(std::move(loaded));
+  prewarm_capture(copies);
+  if (auto tray = create_tray(); !tray)
+    log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
+  configure_settings_window(show_settings);
+  configure_overlay_window(copies.overlay_position);
+  set_up_hotkeys(copies, settings);
+  start_power_monitor();
+  register_url_schemes();
+  start_cold_start_deep_links(args);
+  start_task("session restore task", [] { restore_session(); });
+  start_mcp(copies);
+  return {};
+}
+
+}  // namespace kavel

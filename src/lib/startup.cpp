@@ -1,0 +1,54 @@
+#include "lib/startup.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "core/log.h"
+#include "crash/crash.h"
+#include "lib/commands.h"
+#include "lib/config.h"
+#include "lib/env_file.h"
+#include "lib/neighbours.h"
+#include "lib/setup.h"
+#include "platform/shell_app.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kLogTarget = "kavel_lib";
+
+std::optional<std::filesystem::path> prepare_log_folders() {
+  std::error_code ignored;
+  std::filesystem::create_directories(log_directory(), ignored);
+  auto second = second_crash_folder_from_env();
+  if (second) std::filesystem::create_directories(*second, ignored);
+  return second;  // remembered even when it could not be created
+}
+
+}  // namespace
+
+int run(std::span<const std::string> args) {
+  load_env_file();
+  install_crash_hook(prepare_log_folders());
+  init_console_logging();
+  log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
+
+  register_shared_states();
+  platform::ShellHandlers handlers;
+  handlers.invoke = [](platform::Invocation& call) { return dispatch_invoke(call); };
+  handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] { return setup_app(arguments); };
+  const platform::ShellConfig config = app_config();
+
+  const auto ended = platform::run_shell(config, std::move(handlers));
+  if (!ended) {
+    // A failure to build the application must not look like a clean exit.
+    log_error(kLogTarget, fmt::format("Error while running Kavel application: {}", ended.error()));
+    return 1;
+  }
+  return *ended;
+}
+
+}  // namespace kavel

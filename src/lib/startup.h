@@ -1,0 +1,13 @@
+#pragma once
+// Process start-up: environment file, log and crash folders, crash hook, console logging, then the
+// application on the shell (handlers, embedded configuration) and its event loop.
+#include <span>
+#include <string>
+
+namespace kavel {
+
+// Runs the start-up steps and the event loop on the calling (main) thread. Returns the process
+// exit status: the exit code asked for when the application ends, 1 when it cannot be built.
+int run(std::span<const std::string> args);
+
+}  // namespace kavel

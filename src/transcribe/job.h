@@ -1,0 +1,34 @@
+#pragma once
+// The transcription job queue: one unbounded channel whose sending end lives in the process-wide
+// slot TRANSCRIPTION_JOB_SENDER and whose only receiver is the transcription worker thread, so
+// jobs are handled one at a time in the order they were sent.
+#include <string>
+#include <vector>
+
+#include "core/channel.h"
+
+namespace kavel {
+
+struct TranscriptionJob {
+  std::vector<float> samples;  // 16 kHz mono
+  std::string model_path;      // a model file, or a cloud engine id "cloud:..."
+};
+
+using TranscriptionJobSender = Sender<TranscriptionJob>;
+using TranscriptionJobReceiver = Receiver<TranscriptionJob>;
+
+// Fills TRANSCRIPTION_JOB_SENDER unless it is filled already (then `sender` is dropped); returns
+// whether it stored.
+bool init_transcription_job_sender(TranscriptionJobSender sender);
+
+// The stored sending end, or null while the slot is empty.
+const TranscriptionJobSender* transcription_job_sender();
+
+// Body of "kavel-transcription-worker": takes jobs in arrival order until the channel closes.
+void transcription_worker_loop(TranscriptionJobReceiver jobs);
+
+// Body of "kavel-whisper-idle-watcher": every 5 seconds, unloads models idle for too long. Never
+// returns.
+[[noreturn]] void model_idle_watcher_loop();
+
+}  // namespace kavel

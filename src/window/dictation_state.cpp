@@ -1,0 +1,78 @@
+#include "window/dictation_state.h"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "core/clock.h"
+#include "platform/shell.h"
+#include "window/window.h"
+
+namespace kavel {
+namespace {
+
+using namespace std::chrono_literals;
+
+void put(nlohmann::ordered_json& out, const char* key, const auto& value) {
+  if (value) out[key] = *value;
+}
+
+void hide_overlay_now() {
+  if (platform::window_exists(kOverlayWindow)) (void)hide_window_now(kOverlayWindow);
+}
+
+void send_idle() {
+  DictationStatePayload idle;
+  idle.state = "idle";
+  (void)emit_dictation_state(idle);
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> dictation_state_json(const DictationStatePayload& payload) {
+  nlohmann::ordered_json out;
+  out["state"] = payload.state;
+  put(out, "message", payload.message);
+  put(out, "profile_name", payload.profile_name);
+  put(out, "profile_icon", payload.profile_icon);
+  put(out, "transform_preview", payload.transform_preview);
+  put(out, "wpm", payload.wpm);
+  put(out, "word_count", payload.word_count);
+  try {
+    return out.dump();
+  } catch (const nlohmann::json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::expected<void, std::string> emit_dictation_state(const DictationStatePayload& payload) {
+  auto json = dictation_state_json(payload);
+  if (!json) return std::unexpected(json.error());
+  return platform::emit_event("dictation-state", *json);
+}
+
+void close_overlay_after_done() {
+  sleep_for(800ms);
+  hide_overlay_now();
+  send_idle();
+}
+
+void close_overlay_after_error() {
+  sleep_for(1500ms);
+  hide_overlay_now();
+  send_idle();
+}
+
+void close_overlay_after_command() {
+  sleep_for(1200ms);
+  hide_overlay_now();
+  send_idle();
+}
+
+void close_overlay_after_mic_error() {
+  sleep_for(1500ms);
+  send_idle();
+  hide_overlay_now();
+}
+
+}  // namespace kavel

@@ -1,0 +1,194 @@
+#include "cleanup/rule_cues.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cleanup/stages.h"
+#include "core/unicode.h"
+
+namespace {
+
+using kavel::cue_present;
+using kavel::fold_cue_text;
+
+TEST(RuleCues, FoldCaseDigitsAndWhiteSpace) {
+  EXPECT_EQ(fold_cue_text("Call\t\t555 -\u00A0 12\u0663\n\nNOW").folded, "call 000 - 000 now");
+  EXPECT_EQ(fold_cue_text("\u017Fix \u212Ailo").folded, "six kilo");
+  EXPECT_EQ(fold_cue_text("caf\u00E9 \u00B2").folded, "caf\u00E9 0");
+  EXPECT_EQ(fold_cue_text("").folded, "");
+}
+
+TEST(RuleCues, MatchWordsOptionalSpacesAndBoundaries) {
+  const auto cues = fold_cue_text("Meet at 10am, then 7 PM; a m v p of api");
+  const struct {
+    kavel::RuleCue cue;
+    bool present;
+  } cases[] = {
+      // clang-format off
+      {{"00_a_m"}, true},        {{"0_p_m"}, true},          {{"00 pm"}, false},
+      {{"<mvp>|<m v p>"}, true}, {{"<a m a>"}, false},       {{"<pi>"}, false},
+      {{"pi>"}, true},           {{"<api>"}, true},          {{"zzz|then"}, true},
+      {{"then", false, "xyz"}, false}, {{"then", false, "meet|xyz"}, true},
+      {{"", true}, true},        {{"%"}, false},             {{}, true},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cue.words) + " / " + std::string(c.cue.also));
+    EXPECT_EQ(cue_present(cues, c.cue), c.present);
+  }
+  EXPECT_FALSE(cue_present(fold_cue_text("no digits here"), {"", true}));
+}
+
+TEST(RuleCues, OtherNumberCharactersLiftWordBoundaries) {
+  // A superscript two is a number but no word character: "x²api" has a word start before "api".
+  EXPECT_TRUE(cue_present(fold_cue_text("x\u00B2api"), {"<api>"}));
+  EXPECT_FALSE(cue_present(fold_cue_text("x2api"), {"<api>"}));
+}
+
+// Dictations that exercise every rule of the stages, each also tried in variants that the cue
+// tests must see through: other white space, capitals, the long s and the Kelvin sign, digits of
+// another script.
+// clang-format off
+const char* const kCorpus[] = {
+    // Inline math.
+    "what is 15 percent of 80", "20 % off 80", "the square root of 16", "4 squared and 2 cubed",
+    "2 to the power of 10", "2 power 3", "1.5 times 2", "3 * 4", "calculate 3 x 4", "6 multiplied by 7",
+    "10 divided by 4", "10 over 3", "8 / 2", "0.1 plus 0.2", "2+2", "10 minus 15", "10 - 4 equals", "9-4 is over",
+    // Numbers, currencies and units.
+    "zero point five", "three point one four", "3 point 75", "twenty five dollars", "one thousand dollars",
+    "ten bucks", "fifty euros", "twenty five pounds sterling", "5 dollars and 50 cents", "25 bucks", "12 euros",
+    "10 pounds sterling", "1,000 yen", "500 rupees", "40 cad", "25 canadian dollars", "30 AUD",
+    "seventy five percent", "zero percent", "12.5percent", "2 terabytes", "512gb", "8 MB", "64 kb", "60 fps",
+    "30 miles per hour", "100 kmh", "90 km / h", "3.2 ghz", "440 megahertz", "20 khz", "500ms", "5 us",
+    "10 nanoseconds", "a 4k resolution screen", "8K resolution", "Step number 3", "version no. 2",
+    "16 by 9 aspect ratio", "4 to 3 aspect ratio", "1920 by 1080", "1 gigabit per second", "100 mbps",
+    "64 kbps", "98.6 degrees fahrenheit", "20 degree celsius", "90 degrees", "25 basis points", "50 bps", "q4",
+    "quarter 3 2024", "plus or minus 5%", "plus minus 0.5", "x is greater than or equal to y",
+    "less than or equal to", "x is not equal to y", "approximately equal to",
+    // Phone numbers.
+    "call one eight hundred five five five one two one two", "plus one eight hundred five five five one two one two",
+    "plus one four one five five five five one two one two", "my number is five five five oh one two three",
+    "(one two three four five six seven)", "call 555 1212", "phone: 415 555 1212", "reach me at 555 1212",
+    "+1 415-555-1212", "+1 800 555 1212", "1-800 5551212",
+    // Dates and times.
+    "quarter past 3", "half past 12", "quarter to 1", "3 30 pm", "3:30pm", "at 9:05 a m", "7 pm", "7 a m",
+    "3:30 pm est", "5 oclock", "5 o'clock", "see you monday", "monday through friday", "march 5 2026",
+    "March 5th, 2026", "june 22",
+    // Callouts, addresses and paths.
+    "note callout: check the logs", "> callout tip use it", "It failed. warning alert do not retry",
+    "one\nNOTE callout keep it", "one nine two dot one six eight dot one dot ten", "ten . zero . zero . one",
+    "192.168.1.10 colon 8080", "10.0.0.0 slash 8", "10.0.0.0/16", "percent app data percent",
+    "percent My Var percent slash roaming", "c colon backslash users backslash me backslash documents",
+    "d:/games / saves", "slash etc slash nginx slash sites", "tilde slash dot config", "tilde / projects",
+    "dot dot slash src", "dot slash run dot sh", "/var/log dot txt",
+    // Key combinations, prompts, directives.
+    "press control shift p", "hit ctrl plus c", "shortcut windows key e", "then press enter",
+    "powershell prompt: get-process", "shell prompt ls -la", "command prompt dir",
+    "highlight the due date end highlight", "mark this end mark",
+    "collapsible details logs newline stack trace here end details",
+    "email draft to sarah about the launch: we are on track", "as an email: see you at noon",
+    "in three bullets: milk, eggs and bread", "professionally: hey can't make it asap",
+    "concisely: i was just wondering if you could send the file in order to review it",
+    // Markdown.
+    "heading one Introduction", "First part. heading two Details", "intro\n\nheader 3 Setup",
+    "block quote to be", "line\nquote block wise words", "Done. task item buy milk", "checkbox call mom",
+    "completed task ship it", "one\ndone task two", "a horizontal rule here", "bold very important end bold",
+    "make this bold", "italic hello end italic", "make that italics", "inline code npm i end code",
+    "strikethrough old end strikethrough", "cross out this end cross out", "open bracket x close bracket",
+    "left curly brace y right brace", "open angle bracket div close angle bracket",
+    "use triple backticks then backtick", "back tick", "footnote see the appendix, page 4",
+    "citation smith 2020",
+    // Jargon and acronyms.
+    "c plus plus", "c ++11", "see sharp and f sharp", "type script and javascript", "post gres", "next.js",
+    "node js", "vue js", "tailwind css", "kube net es", "k eight s", "k8s", "neutra lino", "pie torch",
+    "ten sor flow", "web pack", "git hub", "git lab", "v s code", "vscode", "visual studio code", "j son",
+    "yam el", "no sql", "graph ql", "gql", "rest api", "grpc", "a p i", "api", "s d k", "c l i", "u r l",
+    "u u i d", "h t t p s", "https", "http://x", "ci / cd", "c i c d", "o auth", "j w t", "c p u", "gpu",
+    "s s d", "a w s", "gcp", "s three", "e c two", "tldr: read this", "t l d r", "too long didn't read",
+    "f y i", "asap", "w i p", "e t a", "faq", "i m h o", "imo", "a f a i k", "brb", "p o c", "mvp",
+    "k p i s", "kpi", "r o i", "ceo", "c t o", "cfo", "coo", "p r", "qa", "d m s", "dm", "o o o", "eod",
+    "e o w", "wfh", "one on one", "1 on 1", "a k a", "btw", "t g i f", "idk", "i r l", "a m a", "nsfw",
+    "year over year", "quarter over quarter", "month over month", "compound annual growth rate",
+    "annual recurring revenue", "monthly recurring revenue", "customer acquisition cost", "lifetime value",
+    "e b i t d a", "price to earnings ratio", "I am a teacher", "it's three",
+    // Web addresses.
+    "h t t p s colon slash slash example dot com", "http // test dot org", "w w w dot example dot com",
+    "localhost colon 8080", "mail john dot smith at gmail dot com", "Jane underscore Doe at Example dot ORG",
+    "write to a-b at c.co.uk", "see example dot com", "example.com slash docs slash api",
+    "https://example.com / docs", "www.test.io slash a",
+};
+// clang-format on
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    text.replace(pos, from.size(), to);
+  return text;
+}
+
+std::string to_ascii_upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::vector<std::string> variants(const std::string& text) {
+  std::string arabic_digits = text;
+  for (char d = '0'; d <= '9'; ++d) {
+    std::string indic;
+    kavel::append_code_point(indic, U'\u0660' + static_cast<char32_t>(d - '0'));
+    arabic_digits = replace_all(arabic_digits, std::string(1, d), indic);
+  }
+  return {
+      text,
+      to_ascii_upper(text),
+      replace_all(text, " ", "\t"),
+      replace_all(text, " ", "  "),
+      replace_all(text, " ", "\u00A0"),
+      replace_all(text, " ", "\n"),
+      replace_all(replace_all(text, "s", "\u017F"), "k", "\u212A"),
+      arabic_digits,
+      "The note: " + text + ". Then " + text + "!",
+  };
+}
+
+using Stage = std::string (*)(std::string);
+
+const Stage kStages[] = {
+    kavel::evaluate_inline_math,      kavel::format_numbers_and_units,      kavel::format_dates_and_times,
+    kavel::format_paths_and_networks, kavel::apply_tone_and_directives,     kavel::format_markdown,
+    kavel::apply_tech_jargon,         kavel::apply_conversational_acronyms, kavel::format_urls_and_emails,
+};
+
+std::string run_all(std::string text) {
+  for (Stage stage : kStages) text = stage(std::move(text));
+  return text;
+}
+
+// The cue tests only save work: every stage gives the same text with them and without them.
+TEST(RuleCues, NeverChangeAStageResult) {
+  std::size_t changed = 0;
+  for (const char* base : kCorpus) {
+    for (const std::string& text : variants(base)) {
+      for (std::size_t i = 0; i < std::size(kStages); ++i) {
+        kavel::set_cue_tests_enabled(true);
+        const std::string with_cues = kStages[i](text);
+        kavel::set_cue_tests_enabled(false);
+        const std::string without_cues = kStages[i](text);
+        kavel::set_cue_tests_enabled(true);
+        EXPECT_EQ(with_cues, without_cues) << "stage " << i << " on: " << text;
+        changed += with_cues != text;
+      }
+      kavel::set_cue_tests_enabled(false);
+      const std::string all_without_cues = run_all(text);
+      kavel::set_cue_tests_enabled(true);
+      EXPECT_EQ(run_all(text), all_without_cues) << "all stages on: " << text;
+    }
+  }
+  // The corpus is only worth something while its texts are rewritten.
+  EXPECT_GT(changed, std::size(kCorpus) * 4);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+#include "lib/commands.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+#include <string>
+
+#include "core/threads.h"
+#include "history/history.h"
+#include "platform/fake/control.h"
+#include "profiles/profiles.h"
+#include "settings/commands.h"
+#include "settings/state.h"
+
+namespace {
+
+namespace fake = kavel::platform::fake;
+using nlohmann::json;
+
+// Delivers one call and returns its reply with the name of the thread that sent it.
+struct Answer {
+  bool taken = false;
+  std::optional<kavel::platform::IpcReply> reply;
+  std::string reply_thread;
+};
+
+Answer call(std::string command, kavel::IpcPayload payload) {
+  std::promise<std::pair<kavel::platform::IpcReply, std::string>> replied;
+  auto future = replied.get_future();
+  kavel::platform::Invocation invocation{command, std::move(payload), [&replied](kavel::platform::IpcReply r) {
+                                           replied.set_value({std::move(r), kavel::current_thread_name()});
+                                         }};
+  Answer answer;
+  answer.taken = kavel::dispatch_invoke(invocation);
+  if (answer.taken) {
+    auto [reply, thread] = future.get();
+    answer.reply = std::move(reply);
+    answer.reply_thread = thread;
+  }
+  return answer;
+}
+
+// The settings state is registered as at start-up (once per process), so the settings commands
+// run; without a configuration folder their saves fail, which these tests do not look at.
+class Dispatcher : public testing::Test {
+ protected:
+  Dispatcher() {
+    fake::reset_all();
+    kavel::register_settings_state(kavel::default_settings());
+  }
+  ~Dispatcher() override { fake::reset_all(); }
+};
+
+TEST_F(Dispatcher, KnowsAllCommandsOnceEachWithinTheNameLengths) {
+  const auto names = kavel::command_names();
+  EXPECT_EQ(names.size(), 111u);
+  EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
+  for (const auto name : names) {
+    EXPECT_GE(name.size(), 8u) << name;
+    EXPECT_LE(name.size(), 41u) << name;
+  }
+  EXPECT_EQ(names.front(), "show_settings");
+  EXPECT_EQ(names.back(), "regenerate_mcp_token_cmd");
+}
+
+TEST_F(Dispatcher, OnlyTheExactWholeNameIsACommand) {
+  for (const char* name : {"Show_settings", "show_settings ", " show_settings", "show_setting", "show_settingss",
+                           "plugin:window|show", "", "get_mcp_server_info_and_more_than_41_bytes_long"}) {
+    const Answer answer = call(name, json::object());
+    EXPECT_FALSE(answer.taken) << name;
+  }
+}
+
+struct ArgumentCase {
+  const char* label;
+  const char* command;
+  kavel::IpcPayload payload;
+  const char* error;
+};
+
+class ArgumentErrors : public Dispatcher, public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(ArgumentErrors, RejectTheCallWithTheFirstBadArgument) {
+  const Answer answer = call(GetParam().command, GetParam().payload);
+  ASSERT_TRUE(answer.taken);
+  ASSERT_FALSE(*answer.reply);
+  EXPECT_EQ(answer.reply->error(), json(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ArgumentErrors,
+    testing::Values(
+        ArgumentCase{
+            "missing_key", "update_sound_cues", json::object(),
+            "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
+            "enabled"},
+        ArgumentCase{"null_for_required", "update_sound_cues", json{{"enabled", nullptr}},
+                     "invalid args `enabled` for command `update_sound_cues`: invalid type: null, expected a boolean"},
+        ArgumentCase{"string_for_boolean", "update_sound_cues", json{{"enabled", "yes"}},
+                     "invalid args `enabled` for command `update_sound_cues`: invalid type: string \"yes\", expected a "
+                     "boolean"},
+        ArgumentCase{
+            "arguments_not_an_object", "update_sound_cues", json::array({true}),
+            "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing required key "
+            "enabled"},
+        ArgumentCase{"bytes_payload", "delete_model", kavel::IpcBytes{{1, 2, 3}},
+                     "invalid args `modelId` for command `delete_model`: command delete_model expected a value for key "
+                     "modelId but the IPC call used a bytes payload"},
+        ArgumentCase{"unknown_variant", "update_dictation_mode", json{{"mode", "Toggle"}},
+                     "invalid args `mode` for command `update_dictation_mode`: unknown variant `Toggle`, expected "
+                     "`hold_to_talk` or `toggle`"},
+        ArgumentCase{"unknown_method", "update_injection_method", json{{"method", "paste"}},
+                     "invalid args `method` for command `update_injection_method`: unknown variant `paste`, expected "
+                     "`clipboard` or `type_keys`"},
+        // Read in table order: the good first flag passes, the missing second one is reported.
+        ArgumentCase{
+            "first_bad_in_order", "update_cleanup_toggles",
+            json{{"removeFillerWords", true}, {"collapseRepeatedWords", 3}},
+            "invalid args `autoCapitalize` for command `update_cleanup_toggles`: command update_cleanup_toggles "
+            "missing required key autoCapitalize"},
+        ArgumentCase{
+            "negative_integer", "update_idle_timeout", json{{"seconds", -5}},
+            "invalid args `seconds` for command `update_idle_timeout`: invalid value: integer `-5`, expected u64"},
+        ArgumentCase{
+            "numbers_array", "trigger_transcribe_audio", json{{"samples", json::array({0.5, "x"})}},
+            "invalid args `samples` for command `trigger_transcribe_audio`: invalid type: string \"x\", expected "
+            "f32"},
+        ArgumentCase{
+            "strings_array", "queue_audio_files", json{{"filePaths", "a.wav"}},
+            "invalid args `filePaths` for command `queue_audio_files`: invalid type: string \"a.wav\", expected a "
+            "sequence"},
+        ArgumentCase{"optional_number", "update_whisper_mode", json{{"enabled", true}, {"sensitivity", "high"}},
+                     "invalid args `sensitivity` for command `update_whisper_mode`: invalid type: string \"high\", "
+                     "expected f32"},
+        ArgumentCase{
+            "record_not_object", "save_app_profile", json{{"profile", "p1"}},
+            "invalid args `profile` for command `save_app_profile`: invalid type: string \"p1\", expected struct "
+            "AppProfile"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsRead) {
+  for (const auto& [command, args] :
+       {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
+        std::pair{"start_recording", json{{"deviceName", nullptr}}}, std::pair{"start_recording", json::object()},
+        std::pair{"get_auth_state", json{{"unrelated", 1}}}, std::pair{"regenerate_mcp_token_cmd", json::object()}}) {
+    const Answer answer = call(command, args);
+    ASSERT_TRUE(answer.taken);
+    EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));
+  }
+}
+
+TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
+  std::vector<kavel::CommandBinding> bindings;
+  for (const auto table :
+       {kavel::settings_command_bindings(), kavel::history_command_bindings(), kavel::profiles_command_bindings()}) {
+    bindings.insert(bindings.end(), table.begin(), table.end());
+  }
+  EXPECT_EQ(bindings.size(), 67u);
+  for (const auto& binding : bindings) {
+    const Answer answer = call(std::string(binding.name), json{{"id", 7}});
+    ASSERT_TRUE(answer.taken) << binding.name;
+    if (!*answer.reply) {
+      EXPECT_THAT(answer.reply->error().dump(), testing::Not(testing::HasSubstr("not available")));
+    }
+  }
+}
+
+TEST_F(Dispatcher, SettingsCommandsGetTheRegisteredState) {
+  const Answer answer = call("get_settings", json::object());
+  ASSERT_TRUE(answer.taken);
+  ASSERT_TRUE(*answer.reply) << answer.reply->error();
+  ASSERT_TRUE(answer.reply->value().is_object());
+  EXPECT_EQ(answer.reply->value().begin().key(), "hotkey");  // the record's own key order
+  EXPECT_EQ(answer.reply->value().size(), 68u);
+}
+
+TEST_F(Dispatcher, SynchronousCommandsReplyOnTheCallingThreadAndIgnoreUnknownMembers) {
+  fake::add_window("settings");
+  const Answer answer = call("show_settings", json{{"unrelated", true}});
+  ASSERT_TRUE(answer.taken);
+  ASSERT_TRUE(*answer.reply);
+  EXPECT_TRUE(answer.reply->value().is_null());
+  EXPECT_EQ(answer.reply_thread, kavel::current_thread_name());
+  EXPECT_TRUE(fake::window_state("settings")->visible);
+}
+
+TEST_F(Dispatcher, AsynchronousCommandsReplyFromTheAsyncPoolErrorsIncluded) {
+  for (const auto& args : {json{{"url", "kavel://auth?code=a"}}, json::object()}) {
+    const Answer answer = call("handle_deep_link", args);
+    ASSERT_TRUE(answer.taken);
+    EXPECT_EQ(answer.reply_thread, "kavel-async-worker");
+    EXPECT_FALSE(*answer.reply);
+  }
+  const Answer missing = call("store_auth_tokens", json{{"idToken", "t"}});
+  EXPECT_EQ(
+      missing.reply->error(),
+      json("invalid args `refreshToken` for command `store_auth_tokens`: command store_auth_tokens missing required "
+           "key refreshToken"));
+}
+
+}  // namespace
