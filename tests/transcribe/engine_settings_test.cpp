@@ -20,7 +20,8 @@ TEST(EngineSettings, ReadFromTheSettingsStateAndNoneWhenPoisoned) {
   settings.whisper_mode = false;
   settings.whisper_sensitivity = 2.5f;
   settings.custom_dictionary = {{"d1", "kube", "Kubernetes"}, {"d2", "pg", " PostgreSQL "}};
-  SettingsState& state = register_settings_state(settings);
+  SettingsState& state = register_settings_state(default_settings());  // once per process
+  **state.settings.lock() = settings;
 
   const auto read = read_engine_settings();
   ASSERT_TRUE(read.has_value());
@@ -45,6 +46,7 @@ TEST(EngineSettings, ReadFromTheSettingsStateAndNoneWhenPoisoned) {
   EXPECT_FALSE(read_engine_settings().has_value());
   set_engine_settings_reader({});
   EXPECT_TRUE(read_engine_settings().has_value());
+  **state.settings.lock() = default_settings();  // the state stays registered for later tests
 }
 
 }  // namespace
