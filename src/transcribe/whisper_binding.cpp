@@ -2,13 +2,17 @@
 
 #include <whisper.h>
 
+#include "transcribe/whisper_full_params.h"
+
 namespace kavel {
 
 namespace {
 
 constexpr std::size_t kDtwWorkingMemory = 128u * 1024 * 1024;
 
-whisper_full_params full_params_for(const WhisperRunPlan& plan) {
+}  // namespace
+
+whisper_full_params whisper_full_params_for(const WhisperRunPlan& plan) {
   const auto strategy =
       plan.decoding.strategy == DecodingStrategy::Greedy ? WHISPER_SAMPLING_GREEDY : WHISPER_SAMPLING_BEAM_SEARCH;
   whisper_full_params p = whisper_full_default_params(strategy);
@@ -36,8 +40,6 @@ whisper_full_params full_params_for(const WhisperRunPlan& plan) {
   return p;
 }
 
-}  // namespace
-
 whisper_context* whisper_binding_create(const std::string& model_path_utf8, bool use_gpu) {
   whisper_context_params params = whisper_context_default_params();
   params.use_gpu = use_gpu;
@@ -56,7 +58,7 @@ void whisper_binding_free_state(whisper_state* state) { whisper_free_state(state
 
 int whisper_binding_full(whisper_context* context, whisper_state* state, const WhisperRunPlan& plan,
                          std::span<const float> samples) {
-  const whisper_full_params params = full_params_for(plan);
+  const whisper_full_params params = whisper_full_params_for(plan);
   return whisper_full_with_state(context, state, params, samples.data(), static_cast<int>(samples.size()));
 }
 
