@@ -1,7 +1,8 @@
-// The cost of the transcription path around whisper.cpp: one 5 s dictation through the job
-// route (settings reads, gain, model lookup, decoding state, prompt, segment filter) with a
-// generated model of the real "tiny" size. Reported: the whole job, the time inside
-// whisper_full, and the share of everything else ("overhead_pct", target under 2).
+// The cost of the transcription worker around whisper.cpp: one 5 s dictation as a job (settings
+// reads, routing, gain, model lookup, decoding state, prompt, segment filter, cleanup engine,
+// history file, events) with a generated model of the real "tiny" size, on the platform test
+// doubles. Reported: the whole job, the time inside whisper_full, and the share of everything
+// else ("overhead_pct", target under 2).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -12,9 +13,10 @@
 
 #include "testmodels/whisper_model.h"
 #include "transcribe/engine_log.h"
-#include "transcribe/engine_route.h"
+#include "platform/fake/control.h"
 #include "transcribe/unload.h"
 #include "transcribe/whisper_engine.h"
+#include "transcribe/worker.h"
 
 namespace {
 
@@ -37,20 +39,19 @@ void BM_DictationJobAroundWhisper(benchmark::State& state) {
     state.SkipWithError(written.error().c_str());
     return;
   }
+  const fs::path config = fs::temp_directory_path() / fmt::format("kavel-bench-{}-config", ::getpid());
+  fs::create_directories(config);
+  kavel::platform::fake::set_app_config_dir(config);  // where the history file goes
+  kavel::platform::fake::add_window("overlay");
   const auto samples = five_seconds();
-  const auto job = [&] {
-    return kavel::transcribe_job_samples(samples, model, kavel::job_model_name(model), std::nullopt, "whisper_cpp");
-  };
-  if (auto warm = job(); !warm) {  // loads the model, which stays loaded between dictations
-    state.SkipWithError(warm.error().c_str());
-    return;
-  }
+  const auto job = [&] { kavel::process_transcription_job({samples, model.string()}); };
+  job();  // loads the model, which stays loaded between dictations
 
   double whole_ns = 0, inside_ns = 0;
   for (auto _ : state) {
     const auto before = kavel::whisper_inference_time_total();
     const auto started = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(job());
+    job();
     whole_ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - started).count();
     inside_ns += static_cast<double>((kavel::whisper_inference_time_total() - before).count());
   }
@@ -59,6 +60,7 @@ void BM_DictationJobAroundWhisper(benchmark::State& state) {
   state.counters["overhead_pct"] = 100.0 * (whole_ns - inside_ns) / whole_ns;
   kavel::unload_whisper_model();
   fs::remove(model);
+  fs::remove_all(config);
 }
 BENCHMARK(BM_DictationJobAroundWhisper)->Unit(benchmark::kMillisecond)->Iterations(5);
 
