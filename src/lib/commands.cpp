@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cloud_transcribe/commands.h"
 #include "core/ipc_args.h"
 #include "core/json_reader.h"
 #include "history/history.h"
@@ -15,6 +16,7 @@
 #include "settings/command.h"
 #include "settings/commands.h"
 #include "settings/state.h"
+#include "transcribe/commands.h"
 #include "window/window.h"
 
 namespace kavel {
@@ -147,18 +149,18 @@ const std::vector<CommandRow>& command_table() {
       {"save_last_recording", StateKind::Audio, Exec::Sync, {{"path", ArgKind::OptString}}, kNotBuilt},
       {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
       // Transcription and language-model engines.
-      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}}, kNotBuilt},
-      {"get_process_memory", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"unload_model", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"update_idle_timeout", StateKind::None, Exec::Sync, {{"seconds", ArgKind::U64}}, kNotBuilt},
-      {"trim_working_set", StateKind::None, Exec::Sync, {}, kNotBuilt},
+      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}}, cmd_trigger_transcribe_audio},
+      {"get_process_memory", StateKind::None, Exec::Sync, {}, cmd_get_process_memory},
+      {"unload_model", StateKind::None, Exec::Sync, {}, cmd_unload_model},
+      {"update_idle_timeout", StateKind::None, Exec::Sync, {{"seconds", ArgKind::U64}}, cmd_update_idle_timeout},
+      {"trim_working_set", StateKind::None, Exec::Sync, {}, cmd_trim_working_set},
       {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
       {"unload_llm", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"store_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, kNotBuilt},
-      {"delete_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, kNotBuilt},
-      {"has_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, kNotBuilt},
-      {"list_cloud_engines", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"validate_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, kNotBuilt},
+      {"store_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_store_cloud_api_key},
+      {"delete_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_delete_cloud_api_key},
+      {"has_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_has_cloud_api_key},
+      {"list_cloud_engines", StateKind::None, Exec::Sync, {}, cmd_list_cloud_engines},
+      {"validate_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_validate_cloud_api_key},
       // Models and file transcription.
       {"list_available_models", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},

@@ -16,6 +16,7 @@
 #include "lib/setup.h"
 #include "platform/shell_app.h"
 #include "settings/events.h"
+#include "transcribe/engine_log.h"
 
 namespace kavel {
 namespace {
@@ -36,6 +37,7 @@ int run(std::span<const std::string> args) {
   load_env_file();
   install_crash_hook(prepare_log_folders());
   init_console_logging();
+  install_engine_log_routing();
   log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
 
   register_shared_states();

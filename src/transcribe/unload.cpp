@@ -1,10 +1,21 @@
 #include "transcribe/unload.h"
 
+#include <fmt/format.h>
+
 #include "core/log.h"
+#include "platform/system.h"
+#include "transcribe/whisper_engine.h"
 
 namespace kavel {
 
-// Placeholder until local transcription is built: no model is ever loaded yet.
-void unload_whisper_model() { log_debug("kavel_lib::transcribe", "Whisper model unload requested"); }
+void unload_whisper_model() {
+  auto slot = WHISPER_CONTEXT.lock();
+  if (!slot || !**slot) return;
+  (**slot).reset();
+  if (auto last_used = WHISPER_LAST_USED.lock()) (**last_used).reset();
+  platform::empty_process_working_set();
+  log_info("kavel_lib::transcribe", "Unloaded Whisper model from RAM. Memory returned to idle footprint (< 80 MB)",
+           {{"ram_mb", fmt::format("{:.1f}", process_working_set_mb())}});
+}
 
 }  // namespace kavel

@@ -3,7 +3,9 @@
 
 namespace kavel {
 
-// Drops the loaded Whisper model, if any; it is loaded again when next needed. Never fails.
+// Drops the loaded Whisper model, if any (a run in progress keeps its own reference until it
+// ends), clears its time of last use and returns the freed memory to the system. Does nothing
+// when no model is loaded or the slot's lock is poisoned. The next run loads a model again.
 void unload_whisper_model();
 
 }  // namespace kavel

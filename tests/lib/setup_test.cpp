@@ -130,8 +130,9 @@ TEST_F(SetupHook, ALaterRunKeepsTheFirstJobSenderAndJobsReachTheWorker) {
   EXPECT_EQ(kavel::transcription_job_sender(), first);
 
   kavel::LogCapture logs;
-  ASSERT_TRUE(first->send({std::vector<float>(1600, 0.0f), "ggml-base.en-q5_1.bin"}));
-  EXPECT_EQ(wait_for_messages(logs, "No transcription engine is available; dropping audio job", 1).size(), 1u);
+  ASSERT_TRUE(first->send({std::vector<float>(1600, 0.0f), "/nonexistent/ggml-base.en-q5_1.bin"}));
+  // No model file exists here, so the worker reports the job as failed.
+  EXPECT_EQ(wait_for_messages(logs, "Transcription worker inference error: ", 1).size(), 1u);
 }
 
 }  // namespace

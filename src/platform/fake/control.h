@@ -1,6 +1,7 @@
 #pragma once
 // Control hooks of the platform test doubles. Only tests (and kavel-ipc) include this.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <optional>
@@ -56,6 +57,14 @@ void fail_launch_at_login(std::optional<std::string> error);
 void reset_foreground();
 void set_foreground_process(std::optional<ForegroundProcess> process);
 void set_foreground_window_title(std::optional<std::string> title);
+
+// ---- Memory and processors (platform/system.h) ----
+// Initially a working set of 123.5 MiB, 4 physical cores and 8 logical processors.
+void reset_system();
+void set_working_set_bytes(std::optional<std::uint64_t> bytes);
+// How many times the working set was emptied since the last reset.
+std::size_t empty_working_set_count();
+void set_processor_counts(std::optional<unsigned> physical, unsigned logical);
 
 // ---- shell ----------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@ void reset_all() {
   reset_credentials();
   reset_autostart();
   reset_foreground();
+  reset_system();
   reset_shell();
   reset_desktop();
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The IPC commands of the cloud engines' API keys. Shape and binding: settings/command.h.
+#include <span>
+
+#include "settings/command.h"
+
+namespace kavel {
+
+CommandResult cmd_store_cloud_api_key(const IpcArgs& args);     // provider, apiKey -> null
+CommandResult cmd_delete_cloud_api_key(const IpcArgs& args);    // provider -> null
+CommandResult cmd_has_cloud_api_key(const IpcArgs& args);       // provider -> bool
+CommandResult cmd_list_cloud_engines(const IpcArgs& args);      // -> [CloudEngineInfo, ...]
+CommandResult cmd_validate_cloud_api_key(const IpcArgs& args);  // provider, apiKey -> true
+
+// Every command above, by its IPC name.
+std::span<const CommandBinding> cloud_command_bindings();
+
+}  // namespace kavel

@@ -1,0 +1,60 @@
+#pragma once
+// Local speech recognition with whisper.cpp. One model is loaded lazily into a process-wide
+// slot and shared by every run; each run decodes on its own state, so runs from several threads
+// proceed together.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "core/locks.h"
+
+struct whisper_context;
+
+namespace kavel {
+
+// A loaded model; freed when the last reference (the slot's or a run's) goes.
+struct WhisperModel {
+  explicit WhisperModel(whisper_context* context) : ctx(context) {}
+  ~WhisperModel();
+  WhisperModel(const WhisperModel&) = delete;
+  WhisperModel& operator=(const WhisperModel&) = delete;
+
+  whisper_context* ctx;
+};
+using WhisperModelHandle = std::shared_ptr<WhisperModel>;
+
+// The loaded model, if any. Lock order: WHISPER_CONTEXT before WHISPER_LAST_USED and before the
+// settings lock.
+extern PoisonableMutex<WhisperModelHandle> WHISPER_CONTEXT;
+// When a run last found or loaded the model; none after an unload.
+extern PoisonableMutex<std::optional<MonoClock::time_point>> WHISPER_LAST_USED;
+
+// A context from a model file with flash attention and token-level alignment off, GPU device 0.
+// Fails with "Failed to create a new whisper context." when whisper.cpp refuses the file.
+std::expected<WhisperModelHandle, std::string> create_whisper_context(const std::string& model_path_utf8, bool use_gpu);
+
+// Recognises 16 kHz mono samples: the trimmed transcript or an English error text. An empty
+// buffer gives the empty text without touching the model. Once a model is loaded it serves
+// whatever path is passed, until unloaded; a missing or unreadable model file falls back to the
+// default model.
+std::expected<std::string, std::string> transcribe_with_whisper(std::span<const float> samples,
+                                                                const std::filesystem::path& model_path,
+                                                                std::optional<std::string_view> language);
+
+// The working set of this process in MiB; 0.0 when it cannot be read.
+double process_working_set_mb();
+
+// Fixes the decoding thread count for developer tools that compare thread counts; none restores
+// the count derived from the processor cores.
+void set_whisper_thread_override(std::optional<int> threads);
+
+// Total time this process has spent inside whisper_full, for measuring the cost around it.
+std::chrono::nanoseconds whisper_inference_time_total();
+
+}  // namespace kavel

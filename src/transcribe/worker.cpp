@@ -1,0 +1,195 @@
+#include "transcribe/worker.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "cleanup/cleanup.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/threads.h"
+#include "core/unicode.h"
+#include "history/history.h"
+#include "platform/shell.h"
+#include "profiles/profiles.h"
+#include "settings/state.h"
+#include "transcribe/engine_route.h"
+#include "transcribe/engine_settings.h"
+#include "transcribe/whisper_engine.h"
+#include "window/dictation_state.h"
+#include "window/window.h"
+
+namespace kavel {
+
+namespace {
+
+constexpr std::string_view kTarget = "kavel_lib::transcribe";
+constexpr std::string_view kCleanupTarget = "kavel_lib::cleanup";
+
+// What a job carries from its transcription to the report of its outcome.
+struct JobFigures {
+  std::size_t samples = 0;
+  std::uint64_t duration_ms = 0;
+  double ram_after_mb = 0.0;
+  std::string model_name;
+};
+
+std::string one_decimal(double value) { return fmt::format("{:.1f}", value); }
+
+std::uint64_t whole_milliseconds(MonoClock::duration elapsed) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void emit_done(const JobFigures& job, std::string text) {
+  (void)emit_transcription_done({std::move(text), job.duration_ms, job.ram_after_mb, job.model_name});
+}
+
+void start_closer(void (*closer)()) { (void)spawn_named("kavel-overlay-closer", closer); }
+
+void report_failure(const JobFigures& job, const std::string& error) {
+  log_error(kTarget, fmt::format("Transcription worker inference error: {}", error));
+  emit_done(job, fmt::format("[Transcription Error: {}]", error));
+  (void)hide_window_now(kOverlayWindow);
+}
+
+void log_outcome(const CleanupOutcome& outcome, std::string_view transcript, bool dev_mode) {
+  switch (outcome.kind) {
+    case CleanupOutcomeKind::Command:
+      log_info(kCleanupTarget, "Spoken voice system command identified",
+               {{"command", voice_command_debug_text(outcome.command)}});
+      return;
+    case CleanupOutcomeKind::DeleteThat:
+      log_info(kCleanupTarget, "Spoken command 'delete that' identified");
+      return;
+    case CleanupOutcomeKind::Text:
+      log_info(kCleanupTarget, "Transcription post-processed",
+               {{"raw_len", fmt::format("{}", transcript.size())},
+                {"cleaned_len", fmt::format("{}", outcome.text.size())},
+                {"is_dev_mode", dev_mode ? "true" : "false"}});
+      return;
+  }
+}
+
+// Finished text: the history entry, "transcription-done" and the overlay's "done". Inserting
+// the text into the focused window comes with the text-injection layer.
+void deliver_text(const JobFigures& job, const std::string& text) {
+  const std::uint64_t words = count_words(text);
+  const auto wpm = words_per_minute(words, job.samples);
+  record_history_entry(find_settings_state(), text, job.duration_ms, job.model_name, wpm, words);
+  emit_done(job, text);
+  DictationStatePayload done;
+  done.state = "done";
+  done.wpm = wpm;
+  done.word_count = words;
+  (void)emit_dictation_state(done);
+  start_closer(close_overlay_after_done);
+}
+
+// Spoken commands and the delete request are carried out by the command layer; until it is
+// linked in, the job is reported with the command's name so it still ends visibly.
+void report_unexecuted_command(const JobFigures& job, std::string label) {
+  log_warn(kTarget, "Voice command execution is not available; command not carried out", {{"command", label}});
+  emit_done(job, fmt::format("[{}]", label));
+  DictationStatePayload idle;
+  idle.state = "idle";
+  (void)emit_dictation_state(idle);
+  (void)hide_window_now(kOverlayWindow);
+}
+
+void dispatch(const JobFigures& job, const CleanupOutcome& outcome) {
+  switch (outcome.kind) {
+    case CleanupOutcomeKind::Command: return report_unexecuted_command(job, std::string(voice_command_name(outcome.command.kind)));
+    case CleanupOutcomeKind::DeleteThat: return report_unexecuted_command(job, "Deleted that");
+    case CleanupOutcomeKind::Text: return deliver_text(job, outcome.text);
+  }
+}
+
+}  // namespace
+
+std::string transcription_done_json(const TranscriptionDonePayload& payload) {
+  nlohmann::ordered_json json;
+  json["text"] = payload.text;
+  json["duration_ms"] = payload.duration_ms;
+  json["ram_mb"] = payload.ram_mb;
+  json["model_name"] = payload.model_name;
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::expected<void, std::string> emit_transcription_done(const TranscriptionDonePayload& payload) {
+  return platform::emit_event("transcription-done", transcription_done_json(payload));
+}
+
+void process_transcription_job(TranscriptionJob job) {
+  const auto start = mono_now();
+  const double ram_before_mb = process_working_set_mb();
+  JobFigures figures;
+  figures.samples = job.samples.size();
+  figures.model_name = job_model_name(job.model_path);
+
+  std::optional<std::string> language;
+  if (auto settings = read_engine_settings()) language = settings->language;
+  std::string engine = "whisper_cpp";
+  if (auto settings = read_engine_settings()) engine = settings->inference_engine;
+
+  const auto result = transcribe_job_samples(job.samples, job.model_path, figures.model_name, language, engine);
+  figures.duration_ms = whole_milliseconds(mono_now() - start);
+  figures.ram_after_mb = process_working_set_mb();
+  if (!result) return report_failure(figures, result.error());
+
+  const std::string& transcript = *result;
+  log_info(kTarget, "Transcription finished successfully",
+           {{"duration_ms", one_decimal(static_cast<double>(figures.duration_ms))},
+            {"ram_before_mb", one_decimal(ram_before_mb)},
+            {"ram_after_mb", one_decimal(figures.ram_after_mb)},
+            {"text_len", fmt::format("{}", transcript.size())},
+            {"text", transcript}});
+
+  CleanupOutcome outcome;
+  bool dev_mode = false;
+  {
+    const AppSettings snapshot = settings_snapshot_or_none(find_settings_state()).value_or(default_settings());
+    dev_mode = detect_dev_mode(snapshot, [] { return foreground_exe_name(); });
+    outcome = cleanup_transcript(transcript, snapshot, dev_mode);
+  }
+  log_outcome(outcome, transcript, dev_mode);
+  dispatch(figures, outcome);
+}
+
+void transcription_worker_loop(TranscriptionJobReceiver jobs) {
+  log_info(kTarget, "Transcription worker thread ready to receive audio jobs");
+  while (auto job = jobs.recv()) process_transcription_job(std::move(*job));
+}
+
+std::expected<void, std::string> submit_transcription_job(std::vector<float> samples, std::string model_path) {
+  const TranscriptionJobSender* sender = transcription_job_sender();
+  if (sender == nullptr) return std::unexpected("Transcription worker has not been initialized");
+  if (auto sent = sender->send(TranscriptionJob{std::move(samples), std::move(model_path)}); !sent) {
+    return std::unexpected(fmt::format("Failed to dispatch transcription job to worker: {}", sent.error()));
+  }
+  return {};
+}
+
+std::uint64_t count_words(std::string_view text) {
+  std::uint64_t words = 0;
+  bool in_word = false;
+  for (char32_t cp : code_points(text)) {
+    const bool space = is_white_space(cp);
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
+std::optional<std::uint32_t> words_per_minute(std::uint64_t words, std::size_t samples) {
+  const double seconds = static_cast<double>(samples) / 16000.0;
+  if (words == 0 || seconds < 0.8) return std::nullopt;
+  const double rate = std::round(static_cast<double>(words) / (seconds / 60.0));
+  const double limited = std::clamp(rate, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
+  return std::clamp(static_cast<std::uint32_t>(limited), 10u, 450u);
+}
+
+}  // namespace kavel

@@ -1,0 +1,214 @@
+// Local Whisper with generated random-weight models: lazy loading with its fall-backs, the
+// shared model across paths and threads, and the parameters a run reports.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "core/log.h"
+#include "platform/fake/control.h"
+#include "support/speech.h"
+#include "testmodels/whisper_model.h"
+#include "transcribe/engine_log.h"
+#include "transcribe/engine_settings.h"
+#include "transcribe/unload.h"
+#include "transcribe/whisper_engine.h"
+
+namespace {
+
+using namespace kavel;
+namespace fs = std::filesystem;
+
+constexpr const char* kNewContextError = "Failed to create a new whisper context.";
+
+std::size_t count_messages(const LogCapture& logs, std::string_view message) {
+  std::size_t n = 0;
+  for (const auto& r : logs.records()) n += r.message == message;
+  return n;
+}
+
+class WhisperEngine : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    install_engine_log_routing();
+    root_ = new fs::path(fs::temp_directory_path() / fmt::format("kavel-whisper-test-{}", ::getpid()));
+    fs::create_directories(*root_);
+    model_ = new fs::path(*root_ / "ggml-micro.bin");
+    ASSERT_TRUE(testmodels::write_random_whisper_model(*model_, testmodels::micro_whisper_shape()));
+    speech_ = new std::vector<float>(test_support::synthesize_speech("Please send the report by Friday.", 0.3, 0.3));
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*root_);
+    delete root_;
+    delete model_;
+    delete speech_;
+  }
+
+  void SetUp() override {
+    platform::fake::reset_all();
+    appdata_ = *root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    platform::fake::set_appdata_dir(appdata_);
+    default_model_ = appdata_ / "Kavel" / "models" / "ggml-base.en-q5_1.bin";
+    fs::create_directories(default_model_.parent_path());
+    ASSERT_FALSE(speech_->empty());
+  }
+  void TearDown() override {
+    WHISPER_CONTEXT.clear_poison();
+    unload_whisper_model();
+    set_engine_settings_reader({});
+    set_whisper_thread_override(std::nullopt);
+  }
+
+  static bool loaded() { return **WHISPER_CONTEXT.lock() != nullptr; }
+  void install_default_model() { fs::copy_file(*model_, default_model_); }
+  fs::path corrupt_file(const std::string& name) {
+    const auto path = appdata_ / name;
+    std::ofstream(path, std::ios::binary) << std::string(4096, 'z');
+    return path;
+  }
+
+  static fs::path* root_;
+  static fs::path* model_;
+  static std::vector<float>* speech_;
+  fs::path appdata_;
+  fs::path default_model_;
+};
+fs::path* WhisperEngine::root_ = nullptr;
+fs::path* WhisperEngine::model_ = nullptr;
+std::vector<float>* WhisperEngine::speech_ = nullptr;
+
+TEST_F(WhisperEngine, EmptyRecordingIsEmptyTextWithoutLoading) {
+  EXPECT_EQ(transcribe_with_whisper({}, *model_, "en"), "");
+  EXPECT_FALSE(loaded());
+}
+
+TEST_F(WhisperEngine, MissingModelWithoutDefaultNamesTheRequestedPath) {
+  const auto result = transcribe_with_whisper(*speech_, "/nonexistent/ggml-small.bin", std::nullopt);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Whisper model file not found at: /nonexistent/ggml-small.bin");
+  EXPECT_FALSE(loaded());
+}
+
+TEST_F(WhisperEngine, MissingModelFallsBackToTheDefault) {
+  install_default_model();
+  LogCapture logs;
+  const auto result = transcribe_with_whisper(*speech_, "/nonexistent/ggml-small.bin", std::nullopt);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(loaded());
+  bool warned = false;
+  for (const auto& r : logs.records()) {
+    if (r.message != "Selected model file not found on disk; smoothly falling back to bundled default model") continue;
+    warned = true;
+    EXPECT_EQ(r.level, LogLevel::Warn);
+    EXPECT_EQ(r.field("requested"), "/nonexistent/ggml-small.bin");
+    EXPECT_EQ(r.field("fallback"), default_model_.string());
+  }
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(WhisperEngine, UnreadableModelFallsBackOrFailsWithTheEngineText) {
+  install_default_model();
+  LogCapture logs;
+  EXPECT_TRUE(transcribe_with_whisper(*speech_, corrupt_file("broken.bin"), std::nullopt));
+  EXPECT_EQ(count_messages(logs, "Model file failed to load into whisper.cpp; falling back to bundled default"), 1u);
+  unload_whisper_model();
+
+  fs::remove(default_model_);
+  std::ofstream(default_model_, std::ios::binary) << std::string(4096, 'z');
+  auto result = transcribe_with_whisper(*speech_, default_model_, std::nullopt);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), fmt::format("Failed to initialize whisper.cpp context: {}", kNewContextError));
+
+  result = transcribe_with_whisper(*speech_, corrupt_file("other.bin"), std::nullopt);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), fmt::format("Failed to load fallback Whisper model: {}", kNewContextError));
+  EXPECT_FALSE(loaded());
+}
+
+TEST_F(WhisperEngine, LoadedModelServesEveryPathUntilUnloaded) {
+  LogCapture logs;
+  ASSERT_TRUE(transcribe_with_whisper(*speech_, *model_, std::nullopt));
+  const auto first_use = **WHISPER_LAST_USED.lock();
+  ASSERT_TRUE(first_use.has_value());
+  EXPECT_TRUE(transcribe_with_whisper(*speech_, "/nonexistent/other.bin", std::nullopt));
+  EXPECT_EQ(count_messages(logs, "Lazy-loading Whisper model into RAM for active transcription"), 1u);
+  EXPECT_EQ(count_messages(logs, "Whisper model successfully loaded into memory"), 1u);
+
+  unload_whisper_model();
+  EXPECT_FALSE(transcribe_with_whisper(*speech_, "/nonexistent/other.bin", std::nullopt));
+}
+
+TEST_F(WhisperEngine, PoisonedModelLockIsAnError) {
+  try {
+    auto guard = WHISPER_CONTEXT.lock();
+    throw std::runtime_error("loader failed");
+  } catch (const std::runtime_error&) {
+  }
+  const auto result = transcribe_with_whisper(*speech_, *model_, std::nullopt);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Failed to acquire WhisperContext lock: poisoned lock: another task failed inside");
+}
+
+TEST_F(WhisperEngine, TwoRunsStartedTogetherLoadTheModelOnce) {
+  LogCapture logs;
+  std::expected<std::string, std::string> a, b;
+  std::thread first([&] { a = transcribe_with_whisper(*speech_, *model_, std::nullopt); });
+  std::thread second([&] { b = transcribe_with_whisper(*speech_, *model_, std::nullopt); });
+  first.join();
+  second.join();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(count_messages(logs, "Lazy-loading Whisper model into RAM for active transcription"), 1u);
+}
+
+TEST_F(WhisperEngine, ResultDoesNotDependOnTheThreadCount) {
+  set_whisper_thread_override(1);
+  const auto one = transcribe_with_whisper(*speech_, *model_, std::nullopt);
+  set_whisper_thread_override(4);
+  const auto four = transcribe_with_whisper(*speech_, *model_, std::nullopt);
+  ASSERT_TRUE(one && four);
+  EXPECT_EQ(*one, *four);
+}
+
+TEST_F(WhisperEngine, RunReportsItsParametersAndHonoursTheGpuSetting) {
+  set_engine_settings_reader([] {
+    EngineSettings settings;
+    settings.gpu_acceleration = true;
+    settings.transcription_quality = "Accurate";
+    settings.translation_mode = true;
+    return std::optional<EngineSettings>(settings);
+  });
+  platform::fake::set_processor_counts(8, 16);
+  LogCapture logs;
+  ASSERT_TRUE(transcribe_with_whisper(*speech_, *model_, "de"));
+  EXPECT_EQ(count_messages(logs, "Attempting to load Whisper model with GPU acceleration (Vulkan)..."), 1u);
+  EXPECT_EQ(count_messages(logs, "Whisper model initialized with GPU acceleration"), 1u);
+  EXPECT_EQ(count_messages(logs, "Translation mode active: translating spoken speech into English"), 1u);
+  for (const auto& r : logs.records()) {
+    if (r.message != "Executing whisper.cpp inference") continue;
+    EXPECT_EQ(r.field("samples"), std::to_string(speech_->size()));
+    EXPECT_EQ(r.field("duration_secs"), fmt::format("{:.2f}", speech_->size() / 16000.0f));
+    EXPECT_EQ(r.field("n_threads"), "7");
+    EXPECT_EQ(r.field("is_english_only"), "false");
+    EXPECT_EQ(r.field("quality"), "Accurate");
+    EXPECT_EQ(r.field("language"), "de");
+  }
+}
+
+TEST_F(WhisperEngine, EngineOutputGoesThroughTheLogFacade) {
+  LogCapture logs;
+  EXPECT_FALSE(create_whisper_context(corrupt_file("bad-magic.bin").string(), false));
+  bool routed = false;
+  for (const auto& r : logs.records()) {
+    routed |= r.target == "kavel_lib::whisper" && r.message.find("bad magic") != std::string::npos;
+    EXPECT_EQ(r.message.find('\n'), std::string::npos);
+  }
+  EXPECT_TRUE(routed);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// One job through the worker with a fake cloud endpoint (so the transcript is known): the raw
+// transcript goes through the cleanup engine, the text is recorded and reported; a failed
+// transcription is reported at once with the overlay hidden.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cleanup/cleanup.h"
+#include "cloud_transcribe/cloud.h"
+#include "core/log.h"
+#include "history/history.h"
+#include "platform/fake/control.h"
+#include "platform/shell.h"
+#include "settings/state.h"
+#include "support/fake_transcription_server.h"
+#include "transcribe/worker.h"
+
+namespace {
+
+using namespace kavel;
+namespace fs = std::filesystem;
+namespace fake = platform::fake;
+
+std::vector<nlohmann::json> events_named(std::string_view name) {
+  std::vector<nlohmann::json> payloads;
+  for (const auto& event : fake::emitted_events()) {
+    if (event.name == name) payloads.push_back(nlohmann::json::parse(event.payload_json));
+  }
+  return payloads;
+}
+
+class Worker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fake::reset_all();
+    if (SettingsState* state = find_settings_state()) **state->settings.lock() = default_settings();
+    config_ = fs::temp_directory_path() / fmt::format("kavel-worker-test-{}", ::getpid());
+    fs::remove_all(config_);
+    fs::create_directories(config_);
+    fake::set_app_config_dir(config_);
+    fake::add_window("overlay");
+    ASSERT_TRUE(store_cloud_api_key("groq", "gsk-test"));
+  }
+  void TearDown() override { fs::remove_all(config_); }
+
+  // A cloud job: the fake endpoint's answer is the transcript.
+  void run_cloud_job(std::string transcript, std::size_t samples = 32000) {
+    server_.answer(200, std::move(transcript));
+    process_transcription_job({std::vector<float>(samples, 0.1f), "cloud:groq:whisper-large-v3-turbo"});
+  }
+
+  fs::path config_;
+  test_support::FakeTranscriptionServer server_;
+};
+
+TEST_F(Worker, CleanedTextIsRecordedAndReported) {
+  LogCapture logs;
+  run_cloud_job("so um we should ship it on friday");
+  const std::string cleaned = cleanup_transcript("so um we should ship it on friday", default_settings(), false).text;
+  ASSERT_FALSE(cleaned.empty());
+
+  const auto done = events_named("transcription-done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]["text"], cleaned);
+  EXPECT_EQ(done[0]["model_name"], "cloud:groq:whisper-large-v3-turbo");
+  EXPECT_DOUBLE_EQ(done[0]["ram_mb"].get<double>(), 123.5);
+
+  const auto states = events_named("dictation-state");
+  ASSERT_FALSE(states.empty());
+  EXPECT_EQ(states[0]["state"], "done");
+  EXPECT_EQ(states[0]["word_count"], count_words(cleaned));
+  EXPECT_EQ(states[0]["wpm"], *words_per_minute(count_words(cleaned), 32000));
+
+  const auto history = load_history();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, cleaned);
+  EXPECT_EQ(history[0].model_name, "cloud:groq:whisper-large-v3-turbo");
+
+  const auto records = logs.records();
+  const auto find = [&](std::string_view message) -> const LogRecord* {
+    for (const auto& r : records) {
+      if (r.message == message) return &r;
+    }
+    return nullptr;
+  };
+  const LogRecord* finished = find("Transcription finished successfully");
+  ASSERT_NE(finished, nullptr);
+  EXPECT_EQ(finished->field("text"), "so um we should ship it on friday");
+  EXPECT_EQ(finished->field("ram_before_mb"), "123.5");
+  EXPECT_TRUE(finished->field("duration_ms")->ends_with(".0"));
+  const LogRecord* processed = find("Transcription post-processed");
+  ASSERT_NE(processed, nullptr);
+  EXPECT_EQ(processed->target, "kavel_lib::cleanup");
+  EXPECT_EQ(processed->field("raw_len"), "33");
+  EXPECT_EQ(processed->field("cleaned_len"), std::to_string(cleaned.size()));
+  EXPECT_EQ(processed->field("is_dev_mode"), "false");
+}
+
+TEST_F(Worker, CodeEditorInTheForegroundSwitchesDeveloperModeOn) {
+  fake::set_foreground_process(platform::ForegroundProcess{"C:/Apps/Code.exe", "Code.exe"});
+  LogCapture logs;
+  run_cloud_job("open paren x close paren");
+  bool dev = false;
+  for (const auto& r : logs.records()) dev |= r.message == "Transcription post-processed" && r.field("is_dev_mode") == "true";
+  EXPECT_TRUE(dev);
+}
+
+TEST_F(Worker, SpokenCommandIsIdentifiedAndTheJobStillEndsWithOneReport) {
+  LogCapture logs;
+  run_cloud_job("Select all.");
+  EXPECT_TRUE(logs.contains_text("Spoken voice system command identified"));
+  const auto done = events_named("transcription-done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]["text"], "[SelectAll]");
+  EXPECT_TRUE(load_history().empty());
+}
+
+TEST_F(Worker, FailedTranscriptionIsReportedAtOnceWithTheOverlayHidden) {
+  ASSERT_TRUE(platform::show_window("overlay"));
+  LogCapture logs;
+  process_transcription_job({std::vector<float>(1600, 0.1f), "/nonexistent/ggml-small.bin"});
+  const auto done = events_named("transcription-done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0]["text"].get<std::string>().starts_with("[Transcription Error: ")) << done[0]["text"];
+  EXPECT_EQ(done[0]["model_name"], "ggml-small.bin");
+  EXPECT_TRUE(events_named("dictation-state").empty());
+  EXPECT_FALSE(fake::window_state("overlay")->visible);
+  EXPECT_TRUE(logs.contains_text("Transcription worker inference error: "));
+  EXPECT_TRUE(load_history().empty());
+}
+
+TEST(TranscriptionDone, PayloadKeysInOrder) {
+  EXPECT_EQ(transcription_done_json({"Hi.", 1234, 87.5, "ggml-base.en-q5_1.bin"}),
+            R"({"text":"Hi.","duration_ms":1234,"ram_mb":87.5,"model_name":"ggml-base.en-q5_1.bin"})");
+}
+
+TEST(DeliveryFigures, WordsAndWordsPerMinute) {
+  EXPECT_EQ(count_words(""), 0u);
+  EXPECT_EQ(count_words("  one\ttwo\u00a0three \u3000four  "), 4u);
+  EXPECT_EQ(words_per_minute(15, 48000), 300u);
+  EXPECT_EQ(words_per_minute(2, 12800), 150u);
+  EXPECT_EQ(words_per_minute(1, 160000), 10u);  // 6, clamped up
+  EXPECT_EQ(words_per_minute(10, 11200), std::nullopt);  // under 0.8 s
+  EXPECT_EQ(words_per_minute(0, 48000), std::nullopt);
+  EXPECT_EQ(words_per_minute(1000, 16000), 450u);
+}
+
+}  // namespace
