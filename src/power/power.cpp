@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "hotkey/hotkey.h"
 #include "platform/shell.h"
+#include "platform/system.h"
 #include "settings/state.h"
 #include "transcribe/unload.h"
 
@@ -69,6 +70,7 @@ void handle_power_event(platform::PowerEvent event) {
       state = "resume";
       break;
   }
+  platform::empty_process_working_set();
   (void)emit_system_power_state(state);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "platform/shell.h"
+#include "platform/system.h"
 #include "window/overlay_placement.h"
 
 namespace kavel {
@@ -59,6 +60,7 @@ bool on_settings_window_close_request() {
     log_warn(kWindowLogTarget, fmt::format("Failed to hide settings window: {}", hidden.error()));
   } else {
     log_info(kWindowLogTarget, "Settings window close requested: hid window to system tray");
+    platform::empty_process_working_set();
   }
   return true;
 }

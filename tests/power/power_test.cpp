@@ -76,13 +76,13 @@ TEST_F(PowerTest, AMonitorThatCannotWatchSaysSoAndEnds) {
   EXPECT_TRUE(lines("Power monitoring message window initialized successfully").empty());
 }
 
-TEST_F(PowerTest, SuspendEndsTheSessionUnloadsTheModelAndTellsTheFrontEnd) {
+TEST_F(PowerTest, SuspendEndsTheSessionTrimsMemoryAndTellsTheFrontEnd) {
   handle_power_event(PowerEvent::Suspend);
   EXPECT_EQ(lines("Windows power broadcast: PBT_APMSUSPEND (entering sleep/hibernate)").size(), 1u);
   EXPECT_EQ(lines("Handling system suspend: stopping recording, purging model from memory").size(), 1u);
   EXPECT_EQ(lines("Dictation session end requested").size(), 1u);
-  EXPECT_EQ(lines("Whisper model unload requested").size(), 1u);
   EXPECT_TRUE(registered_.empty());
+  EXPECT_EQ(fake::empty_working_set_count(), 1u);
   EXPECT_EQ(power_events(), std::vector<std::string>{"\"suspend\""});
 }
 
@@ -128,6 +128,7 @@ TEST_F(PowerTest, APoisonedSettingsLockSkipsTheRegistrationButNotTheEvent) {
   EXPECT_TRUE(registered_.empty());
   EXPECT_TRUE(lines("Re-registering hotkey upon system wake").empty());
   EXPECT_EQ(lines("Handling system resume: re-registering shortcuts and refreshing device state").size(), 1u);
+  EXPECT_EQ(fake::empty_working_set_count(), 1u);
   EXPECT_EQ(power_events(), std::vector<std::string>{"\"resume\""});
 }
 

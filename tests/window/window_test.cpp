@@ -94,6 +94,7 @@ TEST_F(WindowSetUp, SettingsWindowGetsTheIconAndClosingOnlyHidesIt) {
   ASSERT_TRUE(fake::window_state("settings"));  // kept, not destroyed
   EXPECT_FALSE(fake::window_state("settings")->visible);
   EXPECT_EQ(count("Settings window close requested: hid window to system tray"), 1u);
+  EXPECT_EQ(fake::empty_working_set_count(), 1u);
   ASSERT_TRUE(kavel::show_settings());
   EXPECT_TRUE(fake::window_state("settings")->visible);
   EXPECT_TRUE(fake::window_state("settings")->focused);
@@ -107,6 +108,7 @@ TEST_F(WindowSetUp, AFailedHideKeepsTheSettingsWindowOpen) {
   EXPECT_TRUE(fake::window_state("settings")->visible);
   EXPECT_EQ(count("Failed to hide settings window: window is busy"), 1u);
   EXPECT_EQ(count("Settings window close requested: hid window to system tray"), 0u);
+  EXPECT_EQ(fake::empty_working_set_count(), 0u);
 }
 
 TEST_F(WindowSetUp, IconProblemsAreLoggedOrPassedOver) {
