@@ -118,6 +118,11 @@ TEST_F(ShellTest, EventsReachEveryPageAsDomEvents) {
   EXPECT_EQ(probe_.eval_when("overlay", "document.querySelector('.pill').dataset.state === 'listening'",
                              "document.querySelector('.pill-detail').textContent"),
             "Email");
+  // ... and its level meter follows "audio-level" while listening.
+  EXPECT_EQ(probe_.request({{"op", "emit"}, {"name", "audio-level"}, {"payload", 1.0}}), kOk);
+  EXPECT_EQ(probe_.eval_when("overlay", "document.querySelector('.bar:nth-child(3)').style.transform !== 'scaleY(0.15)'",
+                             "document.querySelector('.bar:nth-child(3)').style.transform"),
+            "scaleY(1)");
   // The settings view renders the record of "settings-updated".
   EXPECT_EQ(probe_.request({{"op", "emit"}, {"name", "settings-updated"},
                             {"payload", {{"hotkey", "Ctrl+Shift+K"}, {"mode", "toggle"}, {"onboarding_completed", true},

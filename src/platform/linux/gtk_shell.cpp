@@ -20,6 +20,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "core/threads.h"
+#include "platform/opener.h"
 
 namespace kavel::platform::linux_layer {
 namespace {
@@ -332,10 +333,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   }
   if ((has_scheme(target, "http") || has_scheme(target, "https")) &&
       webkit_navigation_action_is_user_gesture(action)) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-      log_warn(kTarget, "Could not open the link in the browser", {{"error", error->message}});
-      g_error_free(error);
+    if (auto opened = open_in_browser(target); !opened) {
+      log_warn(kTarget, "Could not open the link in the browser", {{"error", opened.error()}});
     }
   }
   webkit_policy_decision_ignore(decision);
