@@ -17,7 +17,7 @@ packages=(
   libpulse-dev libx11-dev libxtst-dev libxi-dev
   # the desktop test session
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
-  python3-dbus python3-gi espeak-ng sox x11-utils xdotool imagemagick
+  python3-dbus python3-gi libglib2.0-bin espeak-ng sox x11-utils xdotool imagemagick
   # npm packages are fetched with the machine's node/npm
   nodejs npm
 )
