@@ -5,6 +5,7 @@
 #include <array>
 
 #include "cleanup/prose_util.h"
+#include "core/debug_text.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -299,28 +300,6 @@ std::optional<VoiceCommand> launch_or_open(std::string_view command_text) {
   return std::nullopt;
 }
 
-// A quoted text with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 }  // namespace
 
 std::optional<VoiceCommand> parse_voice_command(std::string_view text) {
@@ -343,11 +322,11 @@ std::string voice_command_debug_text(const VoiceCommand& command) {
   switch (command.kind) {
     case SearchWeb:
     case OpenUrl:
-      return fmt::format("{}({})", name, quoted(command.text));
+      return fmt::format("{}({})", name, debug_quoted(command.text));
     case SwitchLanguage:
-      return fmt::format("{} {{ code: {}, name: {} }}", name, quoted(command.code), quoted(command.name));
+      return fmt::format("{} {{ code: {}, name: {} }}", name, debug_quoted(command.code), debug_quoted(command.name));
     case LaunchApp:
-      return fmt::format("{} {{ name: {}, target: {} }}", name, quoted(command.name), quoted(command.target));
+      return fmt::format("{} {{ name: {}, target: {} }}", name, debug_quoted(command.name), debug_quoted(command.target));
     default:
       return std::string(name);
   }

@@ -1,5 +1,7 @@
 #include "core/json_reader.h"
 
+#include "core/debug_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cfloat>
@@ -208,54 +210,6 @@ JsonResult<std::string> parse_string(JsonReader& r, bool strict) {
   return out;
 }
 
-// A string as the reader's messages show it: in double quotes, with \" \\ \n \r \t \0 and
-// \u{hex} for characters that are not printable.
-bool shown_as_escape(UChar32 c) {
-  if (c == ' ') return false;
-  if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND)) return true;
-  switch (u_charType(c)) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_SPACE_SEPARATOR:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::string quoted_for_message(std::string_view s) {
-  std::string out = "\"";
-  std::int32_t i = 0;
-  const auto length = static_cast<std::int32_t>(s.size());
-  while (i < length) {
-    const std::int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(s.data(), i, length, c);
-    switch (c) {
-      case '\0': out += "\\0"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\\': out += "\\\\"; continue;
-      case '"': out += "\\\""; continue;
-      default: break;
-    }
-    if (c < 0) {
-      out += "\\u{fffd}";
-    } else if (shown_as_escape(c)) {
-      out += fmt::format("\\u{{{:x}}}", c);
-    } else {
-      out.append(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
-  }
-  return out + "\"";
-}
-
 // ---- numbers ----
 
 using Number = std::variant<std::uint64_t, std::int64_t, double>;
@@ -382,7 +336,7 @@ std::unexpected<std::string> wrong_type(JsonReader& r, std::string_view expected
       eat(r);
       auto s = parse_string(r, true);
       if (!s) return std::unexpected(std::move(s.error()));
-      return fail(r, invalid_type("string " + quoted_for_message(*s), expected));
+      return fail(r, invalid_type("string " + debug_quoted(*s), expected));
     }
     case '[':
       return fail(r, invalid_type("sequence", expected));

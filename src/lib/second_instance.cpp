@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/debug_text.h"
 #include "core/log.h"
 #include "lib/neighbours.h"
 #include "lib/setup.h"
@@ -15,27 +16,6 @@ constexpr std::string_view kSettingsWindow = "settings";
 
 bool is_deep_link(std::string_view arg) { return arg.starts_with("kavel://"); }
 
-// One argument quoted: backslash, quote and control characters escaped, the rest as is.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
 std::string arguments_for_log(std::span<const std::string> args) {
@@ -44,7 +24,7 @@ std::string arguments_for_log(std::span<const std::string> args) {
     std::string_view arg = args[i];
     if (is_deep_link(arg)) arg = arg.substr(0, arg.find('?'));
     if (i > 0) out += ", ";
-    out += quoted(arg);
+    out += debug_quoted(arg);
   }
   return out + "]";
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/debug_text.h"
+
 namespace kavel {
 
 enum class DictationMode { HoldToTalk, Toggle };
@@ -163,8 +165,6 @@ AppSettings clone_settings(const AppSettings& settings);
 std::string debug_text(const DictionaryEntry& entry);
 std::string debug_text(const SnippetEntry& entry);
 
-// A text in double quotes with the escapes of debug texts (\" \\ \n \r \t \0 \u{1b}).
-std::string debug_quoted(std::string_view text);
 // Some("text") or None.
 std::string debug_optional(const std::optional<std::string>& text);
 
