@@ -10,34 +10,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/env_guard.h"
 
 namespace {
 
 using kavel::LogLevel;
-
-// Sets or unsets an environment variable for the scope of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 struct FilterCase {
   const char* variable;  // nullptr: unset

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/autostart.h"
-#include "env_guard.h"
+#include "support/env_guard.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/paths.h"
 

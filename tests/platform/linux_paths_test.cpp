@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "env_guard.h"
+#include "support/env_guard.h"
 
 namespace fs = std::filesystem;
 

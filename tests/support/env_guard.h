@@ -33,3 +33,14 @@ class EnvGuard {
 
   std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// One variable set (a value) or unset (nullptr) for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) {
+    guard_.set(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+
+ private:
+  EnvGuard guard_;
+};
