@@ -29,4 +29,10 @@ nlohmann::ordered_json f32_json(float value);
 // NaN and infinities give "NaN", "inf" and "-inf" (for messages; JSON writers write null).
 std::string shortest_float_text(double value);
 
+// Sets `key` only when the optional holds a value: absent options are left out of records.
+template <class Object, class T>
+void put_if_present(Object& object, const char* key, const std::optional<T>& value) {
+  if (value) object[key] = *value;
+}
+
 }  // namespace kavel

@@ -151,8 +151,8 @@ nlohmann::ordered_json history_entry_json(const HistoryEntry& entry) {
   out["formatted_time"] = entry.formatted_time;
   out["duration_ms"] = entry.duration_ms;
   out["model_name"] = entry.model_name;
-  if (entry.wpm) out["wpm"] = *entry.wpm;
-  if (entry.word_count) out["word_count"] = *entry.word_count;
+  put_if_present(out, "wpm", entry.wpm);
+  put_if_present(out, "word_count", entry.word_count);
   return out;
 }
 

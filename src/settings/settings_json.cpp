@@ -107,10 +107,6 @@ Json value_json(const std::vector<Entry>& list) {
   return array;
 }
 
-template <class T>
-void put_if_present(Json& object, const char* key, const std::optional<T>& value) {
-  if (value) object[key] = *value;
-}
 
 // NaN or an infinity would be written as null, which the reader refuses for a float field and
 // so would make the whole file fall back to the defaults at the next start.

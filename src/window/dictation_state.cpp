@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "platform/shell.h"
 #include "window/window.h"
 
@@ -12,10 +13,6 @@ namespace kavel {
 namespace {
 
 using namespace std::chrono_literals;
-
-void put(nlohmann::ordered_json& out, const char* key, const auto& value) {
-  if (value) out[key] = *value;
-}
 
 void hide_overlay_now() {
   if (platform::window_exists(kOverlayWindow)) (void)hide_window_now(kOverlayWindow);
@@ -32,12 +29,12 @@ void send_idle() {
 std::expected<std::string, std::string> dictation_state_json(const DictationStatePayload& payload) {
   nlohmann::ordered_json out;
   out["state"] = payload.state;
-  put(out, "message", payload.message);
-  put(out, "profile_name", payload.profile_name);
-  put(out, "profile_icon", payload.profile_icon);
-  put(out, "transform_preview", payload.transform_preview);
-  put(out, "wpm", payload.wpm);
-  put(out, "word_count", payload.word_count);
+  put_if_present(out, "message", payload.message);
+  put_if_present(out, "profile_name", payload.profile_name);
+  put_if_present(out, "profile_icon", payload.profile_icon);
+  put_if_present(out, "transform_preview", payload.transform_preview);
+  put_if_present(out, "wpm", payload.wpm);
+  put_if_present(out, "word_count", payload.word_count);
   try {
     return out.dump();
   } catch (const nlohmann::json::exception& e) {
