@@ -1,5 +1,7 @@
 #include "cloud_transcribe/commands.h"
 
+#include <vector>
+
 #include "cloud_transcribe/cloud.h"
 
 namespace kavel {
@@ -42,15 +44,17 @@ CommandResult cmd_validate_cloud_api_key(const IpcArgs& args) {
   return CommandReply(*valid);
 }
 
-std::span<const CommandBinding> cloud_command_bindings() {
-  static constexpr CommandBinding bindings[] = {
-      {"store_cloud_api_key", nullptr, cmd_store_cloud_api_key},
-      {"delete_cloud_api_key", nullptr, cmd_delete_cloud_api_key},
-      {"has_cloud_api_key", nullptr, cmd_has_cloud_api_key},
-      {"list_cloud_engines", nullptr, cmd_list_cloud_engines},
-      {"validate_cloud_api_key", nullptr, cmd_validate_cloud_api_key},
+std::span<const CommandSpec> cloud_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"store_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_store_cloud_api_key},
+      {"delete_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_delete_cloud_api_key},
+      {"has_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_has_cloud_api_key},
+      {"list_cloud_engines", StateKind::None, Exec::Sync, {}, cmd_list_cloud_engines},
+      {"validate_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_validate_cloud_api_key},
   };
-  return bindings;
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

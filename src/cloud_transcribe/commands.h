@@ -1,8 +1,8 @@
 #pragma once
-// The IPC commands of the cloud engines' API keys. Shape and binding: settings/command.h.
+// The IPC commands of the cloud engines' API keys. Shape and binding: core/command.h.
 #include <span>
 
-#include "settings/command.h"
+#include "core/command.h"
 
 namespace kavel {
 
@@ -13,6 +13,6 @@ CommandResult cmd_list_cloud_engines(const IpcArgs& args);      // -> [CloudEngi
 CommandResult cmd_validate_cloud_api_key(const IpcArgs& args);  // provider, apiKey -> true
 
 // Every command above, by its IPC name.
-std::span<const CommandBinding> cloud_command_bindings();
+std::span<const CommandSpec> cloud_commands();
 
 }  // namespace kavel

@@ -1,5 +1,6 @@
 #include "history/history.h"
 
+#include <vector>
 #include <algorithm>
 #include <mutex>
 #include <system_error>
@@ -201,13 +202,15 @@ CommandResult cmd_delete_history_entry(const IpcArgs& args) {
   return nullptr;
 }
 
-std::span<const CommandBinding> history_command_bindings() {
-  static const CommandBinding bindings[] = {
-      {"get_history", nullptr, cmd_get_history},
-      {"clear_history", nullptr, cmd_clear_history},
-      {"delete_history_entry", nullptr, cmd_delete_history_entry},
+std::span<const CommandSpec> history_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"get_history", StateKind::None, Exec::Sync, {}, cmd_get_history},
+      {"clear_history", StateKind::None, Exec::Sync, {}, cmd_clear_history},
+      {"delete_history_entry", StateKind::None, Exec::Sync, {{"id", ArgKind::String}}, cmd_delete_history_entry},
   };
-  return bindings;
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_reader.h"
-#include "settings/command.h"
+#include "core/command.h"
 
 namespace kavel {
 
@@ -65,10 +65,10 @@ nlohmann::ordered_json history_json(std::span<const HistoryEntry> entries);
 JsonResult<HistoryEntry> read_history_entry(JsonReader& reader);
 JsonResult<std::vector<HistoryEntry>> parse_history(std::string_view text);
 
-// IPC commands (shape: settings/command.h).
+// IPC commands (shape: core/command.h).
 CommandResult cmd_get_history(const IpcArgs& args);           // -> array of entries
 CommandResult cmd_clear_history(const IpcArgs& args);         // -> null
 CommandResult cmd_delete_history_entry(const IpcArgs& args);  // id -> null
-std::span<const CommandBinding> history_command_bindings();
+std::span<const CommandSpec> history_commands();
 
 }  // namespace kavel

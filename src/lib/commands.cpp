@@ -13,7 +13,7 @@
 #include "lib/neighbours.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
-#include "settings/command.h"
+#include "core/command.h"
 #include "settings/commands.h"
 #include "settings/state.h"
 #include "transcribe/commands.h"
@@ -22,125 +22,15 @@
 namespace kavel {
 namespace {
 
-// An operation reads its own JSON arguments (with the core/ipc_args.h readers) and runs; one that
-// declares the settings state gets it too (settings/command.h).
-
-// The managed state a command receives (not read from JSON).
-enum class StateKind { None, Settings, Auth, Audio };
-enum class Exec { Sync, Async };
-enum class ArgKind { String, OptString, Bool, OptBool, OptF32, U64, Variant, F32Array, StringArray, Record };
-
-struct ArgSpec {
-  std::string_view key;
-  ArgKind kind;
-  std::span<const std::string_view> variants = {};  // ArgKind::Variant
-  std::string_view record = {};                     // ArgKind::Record: its record name
-};
-
-struct CommandRow {
-  std::string_view name;
-  StateKind state;
-  Exec exec;
-  std::vector<ArgSpec> args;   // in reading order
-  PlainCommand run = nullptr;  // both null: the owning module is not linked in yet
-  SettingsCommand run_with_settings = nullptr;
-};
-
 constexpr PlainCommand kNotBuilt = nullptr;
 constexpr std::size_t kShortestName = 8;
 constexpr std::size_t kLongestName = 41;
 
-constexpr std::string_view kDictationModes[] = {"hold_to_talk", "toggle"};
-constexpr std::string_view kInjectionMethods[] = {"clipboard", "type_keys"};
-
-CommandResult null_reply(const std::expected<void, std::string>& done) {
-  if (!done) return std::unexpected(done.error());
-  return CommandReply();
-}
-
-CommandResult cmd_show_settings(const IpcArgs&) { return null_reply(show_settings()); }
-CommandResult cmd_hide_settings(const IpcArgs&) { return null_reply(hide_settings()); }
-CommandResult cmd_show_overlay(const IpcArgs&) { return null_reply(show_overlay()); }
-CommandResult cmd_hide_overlay(const IpcArgs&) { return null_reply(hide_overlay()); }
-
-const std::vector<CommandRow>& command_table() {
-  // One row per command, in the order the front end's command list gives them.
+// Commands whose module is not linked in yet: their arguments are still read, then they answer
+// that they are not available. A module that lands moves its rows into its own table.
+const std::vector<CommandSpec>& not_built_commands() {
   // clang-format off
-  static const std::vector<CommandRow> table{
-      // Windows.
-      {"show_settings", StateKind::None, Exec::Sync, {}, cmd_show_settings},
-      {"hide_settings", StateKind::None, Exec::Sync, {}, cmd_hide_settings},
-      {"show_overlay", StateKind::None, Exec::Sync, {}, cmd_show_overlay},
-      {"hide_overlay", StateKind::None, Exec::Sync, {}, cmd_hide_overlay},
-      // Settings, profiles and history.
-      {"get_settings", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_get_settings},
-      {"update_dictation_mode", StateKind::Settings, Exec::Sync, {{"mode", ArgKind::Variant, kDictationModes}}, nullptr, cmd_update_dictation_mode},
-      {"update_mic_device", StateKind::Settings, Exec::Sync, {{"deviceName", ArgKind::OptString}}, nullptr, cmd_update_mic_device},
-      {"update_inference_engine", StateKind::Settings, Exec::Sync, {{"engine", ArgKind::String}}, nullptr, cmd_update_inference_engine},
-      {"toggle_pause", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_toggle_pause},
-      {"update_auto_stop_silence", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_auto_stop_silence},
-      {"update_injection_method", StateKind::Settings, Exec::Sync, {{"method", ArgKind::Variant, kInjectionMethods}}, nullptr, cmd_update_injection_method},
-      {"update_trailing_space", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_trailing_space},
-      {"update_sound_cues", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_sound_cues},
-      {"update_history_enabled", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_history_enabled},
-      {"complete_onboarding", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_complete_onboarding},
-      {"reset_onboarding", StateKind::Settings, Exec::Sync, {}, nullptr, cmd_reset_onboarding},
-      {"is_autostart_enabled", StateKind::None, Exec::Sync, {}, cmd_is_autostart_enabled},
-      {"set_autostart", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_set_autostart},
-      {"update_cleanup_toggles", StateKind::Settings, Exec::Sync, {{"removeFillerWords", ArgKind::Bool}, {"autoCapitalize", ArgKind::Bool}, {"collapseRepeatedWords", ArgKind::Bool}, {"spokenCommands", ArgKind::Bool}}, nullptr, cmd_update_cleanup_toggles},
-      {"set_active_model", StateKind::Settings, Exec::Sync, {{"modelName", ArgKind::String}}, nullptr, cmd_set_active_model},
-      {"update_language", StateKind::Settings, Exec::Sync, {{"language", ArgKind::String}}, nullptr, cmd_update_language},
-      {"update_gpu_acceleration", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_gpu_acceleration},
-      {"update_smart_cleanup", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}, {"tone", ArgKind::OptString}}, nullptr, cmd_update_smart_cleanup},
-      {"update_per_app_profiles_enabled", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_per_app_profiles_enabled},
-      {"update_sync_history", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}}, nullptr, cmd_update_sync_history},
-      {"update_overlay_style", StateKind::Settings, Exec::Sync, {{"style", ArgKind::String}}, nullptr, cmd_update_overlay_style},
-      {"update_overlay_position", StateKind::Settings, Exec::Sync, {{"position", ArgKind::String}}, nullptr, cmd_update_overlay_position},
-      {"update_overlay_theme", StateKind::Settings, Exec::Sync, {{"theme", ArgKind::String}}, nullptr, cmd_update_overlay_theme},
-      {"update_overlay_show_timer", StateKind::Settings, Exec::Sync, {{"show", ArgKind::Bool}}, nullptr, cmd_update_overlay_show_timer},
-      {"update_whisper_mode", StateKind::Settings, Exec::Sync, {{"enabled", ArgKind::Bool}, {"sensitivity", ArgKind::OptF32}}, nullptr, cmd_update_whisper_mode},
-      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, {{"hotkey", ArgKind::OptString}}, nullptr, cmd_update_transform_hotkey},
-      {"update_transform_settings", StateKind::Settings, Exec::Sync, {{"transformSelectionEnabled", ArgKind::Bool}, {"selfCorrectionEnabled", ArgKind::Bool}}, nullptr, cmd_update_transform_settings},
-      {"update_developer_settings", StateKind::Settings, Exec::Sync, {{"devModeEnabled", ArgKind::Bool}, {"devModeAutoDetect", ArgKind::Bool}, {"voiceCommandsEnabled", ArgKind::Bool}}, nullptr, cmd_update_developer_settings},
-      {"update_translation_settings", StateKind::Settings, Exec::Sync, {{"translationMode", ArgKind::Bool}, {"translationTarget", ArgKind::String}}, nullptr, cmd_update_translation_settings},
-      {"update_auto_list_formatting", StateKind::Settings, Exec::Sync, {{"autoListFormatting", ArgKind::Bool}}, nullptr, cmd_update_auto_list_formatting},
-      {"update_inline_math_setting", StateKind::Settings, Exec::Sync, {{"inlineMathEnabled", ArgKind::Bool}}, nullptr, cmd_update_inline_math_setting},
-      {"update_media_pause_setting", StateKind::Settings, Exec::Sync, {{"mediaPauseEnabled", ArgKind::Bool}}, nullptr, cmd_update_media_pause_setting},
-      {"update_auto_copy_to_clipboard_setting", StateKind::Settings, Exec::Sync, {{"autoCopyToClipboard", ArgKind::Bool}}, nullptr, cmd_update_auto_copy_to_clipboard_setting},
-      {"update_numbers_and_units_setting", StateKind::Settings, Exec::Sync, {{"numbersAndUnitsFormatting", ArgKind::Bool}}, nullptr, cmd_update_numbers_and_units_setting},
-      {"update_smart_continuation_setting", StateKind::Settings, Exec::Sync, {{"smartContinuationCasing", ArgKind::Bool}}, nullptr, cmd_update_smart_continuation_setting},
-      {"update_smart_question_detection_setting", StateKind::Settings, Exec::Sync, {{"smartQuestionDetection", ArgKind::Bool}}, nullptr, cmd_update_smart_question_detection_setting},
-      {"update_markdown_formatting_setting", StateKind::Settings, Exec::Sync, {{"markdownFormattingEnabled", ArgKind::Bool}}, nullptr, cmd_update_markdown_formatting_setting},
-      {"update_tech_jargon_formatting_setting", StateKind::Settings, Exec::Sync, {{"techJargonFormatting", ArgKind::Bool}}, nullptr, cmd_update_tech_jargon_formatting_setting},
-      {"update_spoken_emojis_setting", StateKind::Settings, Exec::Sync, {{"spokenEmojisEnabled", ArgKind::Bool}}, nullptr, cmd_update_spoken_emojis_setting},
-      {"update_conversational_acronyms_setting", StateKind::Settings, Exec::Sync, {{"conversationalAcronymsEnabled", ArgKind::Bool}}, nullptr, cmd_update_conversational_acronyms_setting},
-      {"update_punctuation_density_setting", StateKind::Settings, Exec::Sync, {{"punctuationDensity", ArgKind::String}}, nullptr, cmd_update_punctuation_density_setting},
-      {"update_smart_url_email_formatting_setting", StateKind::Settings, Exec::Sync, {{"smartUrlEmailFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_url_email_formatting_setting},
-      {"update_smart_enclosures_setting", StateKind::Settings, Exec::Sync, {{"smartEnclosuresEnabled", ArgKind::Bool}}, nullptr, cmd_update_smart_enclosures_setting},
-      {"update_smart_casing_setting", StateKind::Settings, Exec::Sync, {{"smartCasingFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_casing_setting},
-      {"update_smart_table_setting", StateKind::Settings, Exec::Sync, {{"smartTableFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_table_setting},
-      {"update_smart_datetime_setting", StateKind::Settings, Exec::Sync, {{"smartDatetimeFormatting", ArgKind::Bool}}, nullptr, cmd_update_smart_datetime_setting},
-      {"update_smart_paths_setting", StateKind::Settings, Exec::Sync, {{"smartPathsAndCallouts", ArgKind::Bool}}, nullptr, cmd_update_smart_paths_setting},
-      {"update_smart_directives_setting", StateKind::Settings, Exec::Sync, {{"smartToneAndDirectives", ArgKind::Bool}}, nullptr, cmd_update_smart_directives_setting},
-      {"update_smart_coding_snippets_setting", StateKind::Settings, Exec::Sync, {{"smartCodingSnippets", ArgKind::Bool}}, nullptr, cmd_update_smart_coding_snippets_setting},
-      {"update_smart_multilingual_setting", StateKind::Settings, Exec::Sync, {{"smartMultilingualMode", ArgKind::Bool}}, nullptr, cmd_update_smart_multilingual_setting},
-      {"get_history", StateKind::None, Exec::Sync, {}, cmd_get_history},
-      {"clear_history", StateKind::None, Exec::Sync, {}, cmd_clear_history},
-      {"delete_history_entry", StateKind::None, Exec::Sync, {{"id", ArgKind::String}}, cmd_delete_history_entry},
-      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, {{"from", ArgKind::String}, {"to", ArgKind::String}}, nullptr, cmd_add_dictionary_entry},
-      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}, {"from", ArgKind::String}, {"to", ArgKind::String}}, nullptr, cmd_update_dictionary_entry},
-      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_dictionary_entry},
-      {"add_snippet_entry", StateKind::Settings, Exec::Sync, {{"trigger", ArgKind::String}, {"replacement", ArgKind::String}}, nullptr, cmd_add_snippet_entry},
-      {"update_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}, {"trigger", ArgKind::String}, {"replacement", ArgKind::String}}, nullptr, cmd_update_snippet_entry},
-      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_snippet_entry},
-      {"get_focused_app", StateKind::None, Exec::Sync, {}, cmd_get_focused_app},
-      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, {}, cmd_get_focused_window_title_cmd},
-      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "AppProfile"}}, nullptr, cmd_save_app_profile},
-      {"delete_app_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_app_profile},
-      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "CleanupProfile"}}, nullptr, cmd_save_cleanup_profile},
-      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_cleanup_profile},
-      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profileId", ArgKind::OptString}}, nullptr, cmd_set_active_cleanup_profile},
-      // ---- Commands of modules not linked in yet --------------------------------------------------
+  static const std::vector<CommandSpec> table{
       // Dictation capture.
       {"cancel_dictation", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"list_input_devices", StateKind::Audio, Exec::Sync, {}, kNotBuilt},
@@ -149,18 +39,8 @@ const std::vector<CommandRow>& command_table() {
       {"save_last_recording", StateKind::Audio, Exec::Sync, {{"path", ArgKind::OptString}}, kNotBuilt},
       {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
       // Transcription and language-model engines.
-      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}}, cmd_trigger_transcribe_audio},
-      {"get_process_memory", StateKind::None, Exec::Sync, {}, cmd_get_process_memory},
-      {"unload_model", StateKind::None, Exec::Sync, {}, cmd_unload_model},
-      {"update_idle_timeout", StateKind::None, Exec::Sync, {{"seconds", ArgKind::U64}}, cmd_update_idle_timeout},
-      {"trim_working_set", StateKind::None, Exec::Sync, {}, cmd_trim_working_set},
       {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
       {"unload_llm", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"store_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_store_cloud_api_key},
-      {"delete_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_delete_cloud_api_key},
-      {"has_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_has_cloud_api_key},
-      {"list_cloud_engines", StateKind::None, Exec::Sync, {}, cmd_list_cloud_engines},
-      {"validate_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_validate_cloud_api_key},
       // Models and file transcription.
       {"list_available_models", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
@@ -191,9 +71,22 @@ const std::vector<CommandRow>& command_table() {
   return table;
 }
 
-const std::unordered_map<std::string_view, const CommandRow*>& command_index() {
+// Every command, module by module; the front end's command list is the same set.
+const std::vector<CommandSpec>& command_table() {
+  static const std::vector<CommandSpec> table = [] {
+    std::vector<CommandSpec> all;
+    for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
+                              transcribe_commands(), cloud_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+      all.insert(all.end(), module.begin(), module.end());
+    }
+    return all;
+  }();
+  return table;
+}
+
+const std::unordered_map<std::string_view, const CommandSpec*>& command_index() {
   static const auto index = [] {
-    std::unordered_map<std::string_view, const CommandRow*> by_name;
+    std::unordered_map<std::string_view, const CommandSpec*> by_name;
     for (const auto& row : command_table()) by_name.emplace(row.name, &row);
     return by_name;
   }();
@@ -206,8 +99,8 @@ JsonStatus status_of(const JsonResult<T>& read) {
   return {};
 }
 
-// Reads one declared argument and drops the value: checks the call of a command whose module is
-// not linked in, so that a bad call is told what is wrong with it first.
+// Reads one declared argument and drops the value, so that every command's argument errors come
+// from its spec, also for a command whose module is not linked in.
 JsonStatus check_argument(const IpcArgs& args, const ArgSpec& spec) {
   switch (spec.kind) {
     case ArgKind::String: return status_of(ipc_string(args, spec.key));
@@ -238,19 +131,21 @@ bool state_registered(StateKind kind) {
   return false;
 }
 
-CommandResult answer_not_built(const CommandRow& row, const IpcArgs& args) {
+JsonStatus check_arguments(const CommandSpec& row, const IpcArgs& args) {
   for (const auto& spec : row.args) {
-    if (auto checked = check_argument(args, spec); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_argument(args, spec); !checked) return checked;
   }
-  return std::unexpected(fmt::format("Command {} is not available in this build yet", row.name));
+  return {};
 }
 
-CommandResult run_command(const CommandRow& row, const IpcPayload& payload) {
+CommandResult run_command(const CommandSpec& row, const IpcPayload& payload) {
   const IpcArgs args{row.name, payload};
-  if (row.run == kNotBuilt && row.run_with_settings == nullptr) return answer_not_built(row, args);
-  if (!state_registered(row.state)) {
+  const bool built = row.run != kNotBuilt || row.run_with_settings != nullptr;
+  if (built && !state_registered(row.state)) {
     return std::unexpected(fmt::format("state for key `state` of command `{}` is not registered", row.name));
   }
+  if (auto checked = check_arguments(row, args); !checked) return std::unexpected(checked.error());
+  if (!built) return std::unexpected(fmt::format("Command {} is not available in this build yet", row.name));
   if (row.run_with_settings != nullptr) return row.run_with_settings(*find_settings_state(), args);
   return row.run(args);
 }
@@ -266,7 +161,7 @@ bool dispatch_invoke(platform::Invocation& call) {
   if (call.command.size() < kShortestName || call.command.size() > kLongestName) return false;
   const auto found = command_index().find(call.command);
   if (found == command_index().end()) return false;
-  const CommandRow& row = *found->second;
+  const CommandSpec& row = *found->second;
   if (row.exec == Exec::Sync) {
     call.reply(to_reply(run_command(row, call.payload)));
     return true;

@@ -1,5 +1,6 @@
 #include "profiles/profiles.h"
 
+#include <vector>
 #include <algorithm>
 
 #include "core/log.h"
@@ -144,17 +145,19 @@ CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs
   return save_and_reply(*snapshot);
 }
 
-std::span<const CommandBinding> profiles_command_bindings() {
-  static const CommandBinding bindings[] = {
-      {"get_focused_app", nullptr, cmd_get_focused_app},
-      {"get_focused_window_title_cmd", nullptr, cmd_get_focused_window_title_cmd},
-      {"save_app_profile", cmd_save_app_profile},
-      {"delete_app_profile", cmd_delete_app_profile},
-      {"save_cleanup_profile", cmd_save_cleanup_profile},
-      {"delete_cleanup_profile", cmd_delete_cleanup_profile},
-      {"set_active_cleanup_profile", cmd_set_active_cleanup_profile},
+std::span<const CommandSpec> profiles_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"get_focused_app", StateKind::None, Exec::Sync, {}, cmd_get_focused_app},
+      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, {}, cmd_get_focused_window_title_cmd},
+      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "AppProfile"}}, nullptr, cmd_save_app_profile},
+      {"delete_app_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_app_profile},
+      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, "CleanupProfile"}}, nullptr, cmd_save_cleanup_profile},
+      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_cleanup_profile},
+      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profileId", ArgKind::OptString}}, nullptr, cmd_set_active_cleanup_profile},
   };
-  return bindings;
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

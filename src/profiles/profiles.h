@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "core/locks.h"
-#include "settings/command.h"
+#include "core/command.h"
+#include "settings/state.h"
 #include "settings/settings.h"
 
 namespace kavel {
@@ -35,7 +36,7 @@ PoisonableSharedMutex<std::optional<std::string>>& profile_override_slot();
 // Empties the slot; a poisoned slot is left unchanged.
 void clear_profile_override();
 
-// IPC commands (shape: settings/command.h).
+// IPC commands (shape: core/command.h).
 CommandResult cmd_get_focused_app(const IpcArgs& args);               // -> name or null
 CommandResult cmd_get_focused_window_title_cmd(const IpcArgs& args);  // -> title or null
 // profile: an AppProfile (object or array form). Replaces the profile with the same id in its
@@ -47,6 +48,6 @@ CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args);      // id
 CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args);  // profileId (text or null)
-std::span<const CommandBinding> profiles_command_bindings();
+std::span<const CommandSpec> profiles_commands();
 
 }  // namespace kavel

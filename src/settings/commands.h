@@ -1,6 +1,6 @@
 #pragma once
 // The IPC commands that read and change AppSettings: preferences, formatting and overlay
-// switches, launch at login, dictionary and snippets. Signatures and binding: settings/command.h.
+// switches, launch at login, dictionary and snippets. Signatures and binding: core/command.h.
 //
 // Every changing command follows one procedure: read every argument first (an unreadable one
 // ends the command, nothing changed); take the settings lock (poisoned: "Failed to acquire
@@ -10,7 +10,8 @@
 // text (the change stays in memory). No command emits an event.
 #include <span>
 
-#include "settings/command.h"
+#include "core/command.h"
+#include "settings/state.h"
 
 namespace kavel {
 
@@ -84,6 +85,6 @@ CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args
 CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args);     // id
 
 // Every command above, by its IPC name.
-std::span<const CommandBinding> settings_command_bindings();
+std::span<const CommandSpec> settings_commands();
 
 }  // namespace kavel

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/command.h"
+#include "core/command.h"
+#include "settings/state.h"
 #include "settings/state.h"
 
 namespace kavel {

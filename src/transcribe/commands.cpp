@@ -1,5 +1,7 @@
 #include "transcribe/commands.h"
 
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "settings/storage.h"
@@ -42,15 +44,17 @@ CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args) {
   return CommandReply(nullptr);
 }
 
-std::span<const CommandBinding> transcribe_command_bindings() {
-  static constexpr CommandBinding bindings[] = {
-      {"get_process_memory", nullptr, cmd_get_process_memory},
-      {"unload_model", nullptr, cmd_unload_model},
-      {"trim_working_set", nullptr, cmd_trim_working_set},
-      {"update_idle_timeout", nullptr, cmd_update_idle_timeout},
-      {"trigger_transcribe_audio", nullptr, cmd_trigger_transcribe_audio},
+std::span<const CommandSpec> transcribe_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"get_process_memory", StateKind::None, Exec::Sync, {}, cmd_get_process_memory},
+      {"unload_model", StateKind::None, Exec::Sync, {}, cmd_unload_model},
+      {"trim_working_set", StateKind::None, Exec::Sync, {}, cmd_trim_working_set},
+      {"update_idle_timeout", StateKind::None, Exec::Sync, {{"seconds", ArgKind::U64}}, cmd_update_idle_timeout},
+      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}}, cmd_trigger_transcribe_audio},
   };
-  return bindings;
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

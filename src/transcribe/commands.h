@@ -1,9 +1,9 @@
 #pragma once
 // The IPC commands of the speech engines: memory, model unloading, the idle timeout and queuing
-// raw samples for the worker. Shape and binding: settings/command.h.
+// raw samples for the worker. Shape and binding: core/command.h.
 #include <span>
 
-#include "settings/command.h"
+#include "core/command.h"
 
 namespace kavel {
 
@@ -15,6 +15,6 @@ CommandResult cmd_update_idle_timeout(const IpcArgs& args);  // seconds -> null
 CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args);
 
 // Every command above, by its IPC name.
-std::span<const CommandBinding> transcribe_command_bindings();
+std::span<const CommandSpec> transcribe_commands();
 
 }  // namespace kavel

@@ -4,8 +4,11 @@
 // shown and hidden, and the four window commands. Windows are looked up by label every time; no
 // handle is kept.
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "core/command.h"
 
 namespace kavel {
 
@@ -26,6 +29,9 @@ std::expected<void, std::string> show_settings();
 std::expected<void, std::string> hide_settings();
 std::expected<void, std::string> show_overlay();
 std::expected<void, std::string> hide_overlay();
+
+// The four window commands (shape: core/command.h).
+std::span<const CommandSpec> window_commands();
 
 // Start-up set-up of the settings window: its icon, the close-to-tray handler, and, when `show`,
 // showing and focusing it (failures passed over). Nothing happens without the window.

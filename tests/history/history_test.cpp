@@ -261,9 +261,9 @@ TEST_F(History, ConcurrentRecordAndDeleteLoseNothing) {
 }
 
 TEST(HistoryBindings, ListTheThreeCommands) {
-  const auto bindings = history_command_bindings();
+  const auto bindings = history_commands();
   ASSERT_EQ(bindings.size(), 3u);
-  for (const auto& b : bindings) EXPECT_NE(b.without_state, nullptr) << b.name;
+  for (const auto& b : bindings) EXPECT_NE(b.run, nullptr) << b.name;
 }
 
 }  // namespace

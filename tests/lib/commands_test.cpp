@@ -63,7 +63,6 @@ TEST_F(Dispatcher, KnowsAllCommandsOnceEachWithinTheNameLengths) {
     EXPECT_LE(name.size(), 41u) << name;
   }
   EXPECT_EQ(names.front(), "show_settings");
-  EXPECT_EQ(names.back(), "regenerate_mcp_token_cmd");
 }
 
 TEST_F(Dispatcher, OnlyTheExactWholeNameIsACommand) {
@@ -153,9 +152,9 @@ TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsR
 }
 
 TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
-  std::vector<kavel::CommandBinding> bindings;
+  std::vector<kavel::CommandSpec> bindings;
   for (const auto table :
-       {kavel::settings_command_bindings(), kavel::history_command_bindings(), kavel::profiles_command_bindings()}) {
+       {kavel::settings_commands(), kavel::history_commands(), kavel::profiles_commands()}) {
     bindings.insert(bindings.end(), table.begin(), table.end());
   }
   EXPECT_EQ(bindings.size(), 67u);

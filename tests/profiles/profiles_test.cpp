@@ -158,14 +158,14 @@ TEST_F(Profiles, TheActiveCleanupProfileIsStoredAsGiven) {
 
 TEST_F(Profiles, APoisonedLockRefusesTheListCommands) {
   poison_settings_lock();
-  for (const auto& binding : profiles_command_bindings()) {
-    if (binding.with_state == nullptr) continue;
+  for (const auto& binding : profiles_commands()) {
+    if (binding.run_with_settings == nullptr) continue;
     SCOPED_TRACE(binding.name);
     const json args = {{"id", "x"},
                        {"profileId", "x"},
                        {"profile", {{"id", "x"}, {"name", "X"}, {"exe_pattern", "x"}, {"icon", "I"},
                                     {"prompt_instructions", "p"}, {"is_builtin", false}, {"enabled", true}}}};
-    EXPECT_EQ(call(binding.with_state, binding.name, args).error(), kSettingsLockError);
+    EXPECT_EQ(call(binding.run_with_settings, binding.name, args).error(), kSettingsLockError);
   }
 }
 

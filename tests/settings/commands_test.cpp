@@ -427,10 +427,10 @@ TEST_F(SettingsCommands, APoisonedLockFailsEveryStateCommand) {
   }
   poison_settings_lock();
   std::size_t checked = 0;
-  for (const auto& binding : settings_command_bindings()) {
-    if (binding.with_state == nullptr) continue;
+  for (const auto& binding : settings_commands()) {
+    if (binding.run_with_settings == nullptr) continue;
     SCOPED_TRACE(binding.name);
-    auto reply = call(binding.with_state, binding.name, args);
+    auto reply = call(binding.run_with_settings, binding.name, args);
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), kSettingsLockError);
     ++checked;
@@ -464,9 +464,9 @@ TEST_F(SettingsCommands, LaunchAtLoginFollowsTheService) {
 
 TEST(SettingsCommandBindings, NameEveryCommandOnce) {
   std::set<std::string_view> names;
-  for (const auto& binding : settings_command_bindings()) {
+  for (const auto& binding : settings_commands()) {
     EXPECT_TRUE(names.insert(binding.name).second) << binding.name;
-    EXPECT_NE(binding.with_state == nullptr, binding.without_state == nullptr) << binding.name;
+    EXPECT_NE(binding.run_with_settings == nullptr, binding.run == nullptr) << binding.name;
   }
   EXPECT_EQ(names.size(), 57u);
   EXPECT_TRUE(names.contains("update_smart_multilingual_setting"));

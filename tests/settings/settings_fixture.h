@@ -15,7 +15,7 @@
 
 #include "core/log.h"
 #include "platform/fake/control.h"
-#include "settings/command.h"
+#include "core/command.h"
 #include "settings/settings_json.h"
 #include "settings/state.h"
 #include "settings/test_support.h"
