@@ -11,5 +11,7 @@ deps=$(bash "$root/scripts/fetch-deps.sh" | tail -n 1)
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 # Paths relative to the clone, so another clone of the same tree (CI's) hits the same cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+# Debug builds would otherwise hash the working folder into every entry, so no other clone hits.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" >/dev/null
 cmake --build "$build" -j "$(nproc)"
