@@ -26,6 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A test run without one of the services would fail in ways that hide the cause: stop instead.
+fail() {
+  echo "desktop-session: $1 did not come up; its log:" >&2
+  tail -n 20 "$2" >&2 2>/dev/null || true
+  exit 1
+}
+
 # X server on the first free display number.
 display=99
 while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
@@ -33,6 +40,7 @@ Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$session_dir/xvfb.log" 2
 pids+=($!)
 export DISPLAY=:$display
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
+[[ -e /tmp/.X11-unix/X$display ]] || fail "Xvfb on :$display" "$session_dir/xvfb.log"
 
 # A private system bus with the login-manager stand-in.
 standins=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/desktop-standins.py
@@ -42,6 +50,7 @@ dbus-daemon --session --nofork --nopidfile --address="unix:path=$system_bus" \
 pids+=($!)
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$system_bus
 for _ in $(seq 100); do [[ -S $system_bus ]] && break; sleep 0.05; done
+[[ -S $system_bus ]] || fail "the system bus" "$session_dir/system-bus.log"
 /usr/bin/python3 "$standins" logind >"$session_dir/logind.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
@@ -53,6 +62,12 @@ export KAVEL_STANDINS=$standins
 
 inner=$(cat <<'INNER'
 set -euo pipefail
+fail() {
+  echo "desktop-session: $1 did not come up; its log:" >&2
+  tail -n 20 "$2" >&2 2>/dev/null || true
+  exit 1
+}
+[[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || fail "the session bus" /dev/null
 # PulseAudio: a null sink as output and a pipe source as microphone.
 pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
   --load="module-native-protocol-unix" \
@@ -61,6 +76,7 @@ pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
   >"$HOME/../pulse.log" 2>&1 &
 pulse=$!
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+pactl info >/dev/null 2>&1 || fail PulseAudio "$HOME/../pulse.log"
 pactl set-default-source kavel_mic >/dev/null 2>&1 || true
 # An unlocked login keyring for the Secret Service.
 eval "$(head -c 12 /dev/urandom | base64 | gnome-keyring-daemon --daemonize --unlock --components=secrets 2>/dev/null)" || true

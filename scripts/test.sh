@@ -9,6 +9,8 @@ bash "$root/scripts/build.sh" || exit 1
 
 jobs=$(nproc)
 cd "$build" || exit 1
+# Files from an earlier run would be counted in the closing line when this run writes none.
+rm -f unit.xml desktop.xml
 status=0
 ctest --output-on-failure -j "$jobs" -LE desktop --output-junit unit.xml || status=1
 if [[ -n $(ctest -N -L desktop | grep -E '^ +Test +#') ]]; then

@@ -42,12 +42,6 @@ std::vector<std::string_view> split_at_white_space(std::string_view text) {
   return pieces;
 }
 
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles) {
-  for (std::string_view needle : needles)
-    if (text.find(needle) != std::string_view::npos) return true;
-  return false;
-}
-
 std::optional<Regex> table_pattern(std::string_view pattern_text) {
   auto compiled = runtime_cleanup_pattern(pattern_text);
   if (!compiled) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cleanup/patterns.h"
+#include "core/strings.h"
 
 namespace kavel {
 
@@ -21,8 +22,6 @@ std::string ascii_upper(std::string_view text);
 
 // The pieces between runs of Unicode white space; empty pieces are dropped.
 std::vector<std::string_view> split_at_white_space(std::string_view text);
-
-bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles);
 
 // A pattern built from a fixed table row; a row that does not compile gives nullopt.
 std::optional<Regex> table_pattern(std::string_view pattern_text);

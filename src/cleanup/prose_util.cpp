@@ -5,11 +5,6 @@
 #include "core/unicode.h"
 
 namespace kavel {
-namespace {
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::string_view trim_trailing_punctuation(std::string_view text) {
   text = trim(text);
@@ -23,11 +18,6 @@ std::string_view trim_trailing_punctuation(std::string_view text) {
     text = trimmed;
   }
   return trim(text);
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {

@@ -2,6 +2,8 @@
 // Small text helpers shared by the command parser, the pipeline and the prose stages.
 #include <string_view>
 
+#include "core/strings.h"
+
 namespace kavel {
 
 // The 32 printable ASCII characters that are neither letters, digits nor the space.
@@ -13,8 +15,7 @@ constexpr bool is_ascii_punctuation(char c) {
 // white space, repeatedly ("Undo that. !" gives "Undo that").
 std::string_view trim_trailing_punctuation(std::string_view text);
 
-// Equality that folds only the ASCII letters.
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+// Equality that folds only the ASCII letters (core/strings.h), at the end of a text.
 bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix);
 
 }  // namespace kavel

@@ -10,6 +10,7 @@
 #include "core/http.h"
 #include "core/log.h"
 #include "core/service_url.h"
+#include "core/strings.h"
 #include "core/unicode.h"
 #include "settings/storage.h"
 
@@ -29,13 +30,6 @@ void append_le(std::string& out, std::uint32_t value, int bytes) {
 std::int16_t to_pcm16(float x) {
   const float clamped = std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f);
   return static_cast<std::int16_t>(std::clamp(clamped * 32767.0f, -32768.0f, 32767.0f));
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 // "429 Too Many Requests", or the bare code when it has no registered reason phrase.

@@ -10,20 +10,12 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "core/strings.h"
+
 namespace kavel {
 namespace {
 
 // --- Text helpers for header syntax (ASCII by definition, so no Unicode tables) ---
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -61,7 +53,7 @@ std::optional<std::uint64_t> parse_decimal(std::string_view text) {
 // names no bytes and gives nothing.
 std::optional<ContentRange> parse_content_range(std::string_view text) {
   constexpr std::string_view kUnit = "bytes ";
-  if (text.size() < kUnit.size() || !ascii_iequals(text.substr(0, kUnit.size()), kUnit)) return std::nullopt;
+  if (text.size() < kUnit.size() || !equals_ignoring_ascii_case(text.substr(0, kUnit.size()), kUnit)) return std::nullopt;
   text.remove_prefix(kUnit.size());
   const auto dash = text.find('-');
   const auto slash = text.find('/');
@@ -303,7 +295,7 @@ std::size_t on_download_data(char* data, std::size_t size, std::size_t count, vo
 
 std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name) {
   for (const auto& header : headers) {
-    if (ascii_iequals(header.name, name)) return header.value;
+    if (equals_ignoring_ascii_case(header.name, name)) return header.value;
   }
   return std::nullopt;
 }

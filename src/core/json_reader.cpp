@@ -14,6 +14,7 @@
 #include <unicode/utf8.h>
 
 #include "core/json.h"
+#include "core/unicode.h"
 
 namespace kavel {
 namespace {
@@ -174,17 +175,6 @@ JsonStatus parse_escape(JsonReader& r, std::string& out, bool strict) {
     default:
       return fail(r, text::invalid_escape);
   }
-}
-
-bool is_valid_utf8(std::string_view s) {
-  std::int32_t i = 0;
-  const auto length = static_cast<std::int32_t>(s.size());
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(s.data(), i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 // After the opening quote; leaves the reader after the closing one.

@@ -1,5 +1,6 @@
 #include "core/log.h"
 
+#include "core/strings.h"
 #include "core/unicode.h"
 
 #include <fmt/chrono.h>
@@ -43,12 +44,6 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-bool equals_ascii_lowercase(std::string_view text, std::string_view lower) {
-  return std::ranges::equal(text, lower, [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-  });
-}
-
 // Parses a level name; nullopt stands for "off".
 std::expected<std::optional<LogLevel>, std::string> parse_level(std::string_view text) {
   static constexpr std::pair<std::string_view, LogLevel> levels[] = {
@@ -56,9 +51,9 @@ std::expected<std::optional<LogLevel>, std::string> parse_level(std::string_view
       {"debug", LogLevel::Debug}, {"trace", LogLevel::Trace},
   };
   for (const auto& [name, level] : levels) {
-    if (equals_ascii_lowercase(text, name)) return std::optional<LogLevel>(level);
+    if (equals_ignoring_ascii_case(text, name)) return std::optional<LogLevel>(level);
   }
-  if (equals_ascii_lowercase(text, "off")) return std::optional<LogLevel>();
+  if (equals_ignoring_ascii_case(text, "off")) return std::optional<LogLevel>();
   return std::unexpected(fmt::format("invalid log level \"{}\"", text));
 }
 

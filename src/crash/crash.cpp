@@ -11,8 +11,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "crash/fatal_signal.h"
-#include "crash/report_files.h"
 #include "platform/paths.h"
+#include "platform/process/process.h"
 
 namespace kavel {
 namespace {
@@ -43,7 +43,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
-  crash_detail::write_whole_file(path.c_str(), text.data(), text.size());
+  platform::write_whole_file_raw(path.c_str(), text.data(), text.size());
 }
 
 [[noreturn]] void on_terminate() noexcept {
@@ -84,11 +84,11 @@ std::string format_crash_report(const CrashReport& report) {
 void write_crash_report_files(const std::string& text, std::uint64_t timestamp, const std::filesystem::path& log_folder,
                               const std::optional<std::filesystem::path>& second_folder) {
   const std::string name = fmt::format("crash_{}.log", timestamp);
-  crash_detail::make_directories(log_folder.c_str());
+  platform::make_directories_raw(log_folder.c_str());
   write_file(log_folder / name, text);
   write_file(log_folder / "latest_crash.log", text);
   if (second_folder) {
-    crash_detail::make_directories(second_folder->c_str());
+    platform::make_directories_raw(second_folder->c_str());
     write_file(*second_folder / name, text);
   }
 }
@@ -99,7 +99,7 @@ void crash_report_hook(const ThreadFaultReport& fault, const std::optional<std::
                            fault.backtrace.empty() ? std::string("(no frames captured)") : join_lines(fault.backtrace)};
   const std::string text = format_crash_report(report);
   const std::string to_stderr = text + "\n";
-  crash_detail::write_all(2, to_stderr.data(), to_stderr.size());
+  platform::write_raw(platform::kRawStandardError, to_stderr.data(), to_stderr.size());
   log_error(kLogTarget, "FATAL: Application panicked",
             {{"payload", report.reason}, {"location", report.location}, {"thread", report.thread}});
   write_crash_report_files(text, report.timestamp, log_directory(), second_folder);

@@ -1,37 +1,24 @@
 #include "crash/fatal_signal.h"
 
-#include <execinfo.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <time.h>
-#include <ucontext.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "core/threads.h"
-#include "crash/report_files.h"
+#include "platform/process/process.h"
 
-// Everything below that runs inside the handler uses only async-signal-safe calls and writes into
-// fixed buffers: no allocation, no locks, no stdio, no environment.
+// Everything below that runs inside the handler uses only the fault-safe calls of the platform
+// layer and writes into fixed buffers: no allocation, no locks, no stdio, no environment.
 namespace kavel::crash_detail {
 namespace {
 
-constexpr std::array kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
+using platform::RawFile;
+
 constexpr std::size_t kPathBytes = 4096;
-constexpr std::size_t kAltStackBytes = 64 * 1024;
 constexpr const char* kRule = "================================================================================";
 
 char g_log_folder[kPathBytes];
 char g_second_folder[kPathBytes];  // empty: no second folder
-struct sigaction g_previous[NSIG];
-alignas(16) char g_alt_stack[kAltStackBytes];
-std::atomic<int> g_reporting{0};  // 0 idle, 1 writing, 2 written
 
 // A bounded text builder over a fixed buffer; text past the end is cut.
 class FixedText {
@@ -78,108 +65,54 @@ class FixedText {
   std::size_t size_ = 0;
 };
 
-const char* signal_name(int sig) {
-  switch (sig) {
-    case SIGSEGV: return "SIGSEGV (invalid memory access)";
-    case SIGABRT: return "SIGABRT (aborted, e.g. a failed assertion)";
-    case SIGBUS: return "SIGBUS (bus error)";
-    case SIGILL: return "SIGILL (illegal instruction)";
-    case SIGFPE: return "SIGFPE (arithmetic error)";
-    default: return "unexpected signal";
-  }
-}
-
-bool carries_fault_address(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE; }
-
-std::uintptr_t program_counter(void* context) {
-  if (context == nullptr) return 0;
-  const auto* uc = static_cast<const ucontext_t*>(context);
-#if defined(__x86_64__)
-  return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__aarch64__)
-  return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
-#else
-  (void)uc;
-  return 0;
-#endif
-}
-
-std::uint64_t unix_seconds() {
-  timespec now{};
-  if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return 0;
-  return static_cast<std::uint64_t>(now.tv_sec);
-}
-
 // The stack at the fault, taken once so that every destination shows the same frames.
 constexpr int kMaxFrames = 128;
 void* g_frames[kMaxFrames];
 int g_frame_count = 0;
 
 // One destination: the report head, the backtrace, the closing rule.
-void write_report(int fd, const FixedText& head) {
-  write_all(fd, head.c_str(), head.size());
-  ::backtrace_symbols_fd(g_frames, g_frame_count, fd);
-  write_all(fd, kRule, std::strlen(kRule));
-  write_all(fd, "\n", 1);
+void write_report(RawFile file, const FixedText& head) {
+  platform::write_raw(file, head.c_str(), head.size());
+  platform::write_stack_frames(file, g_frames, g_frame_count);
+  platform::write_raw(file, kRule, std::strlen(kRule));
+  platform::write_raw(file, "\n", 1);
 }
 
 void write_report_file(const char* folder, const char* name, const FixedText& head) {
   char path_buffer[kPathBytes + 64];
   FixedText path(path_buffer, sizeof path_buffer);
   path.add(folder).add("/").add(name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  write_report(fd, head);
-  ::close(fd);
+  const RawFile file = platform::open_raw_file(path.c_str());
+  if (file == platform::kInvalidRawFile) return;
+  write_report(file, head);
+  platform::close_raw_file(file);
 }
 
-void write_all_reports(int sig, const siginfo_t* info, void* context) {
-  const std::uint64_t timestamp = unix_seconds();
-  g_frame_count = ::backtrace(g_frames, kMaxFrames);
+void write_all_reports(const platform::FatalFault& fault) noexcept {
+  const std::uint64_t timestamp = platform::unix_seconds_raw();
+  g_frame_count = platform::capture_stack_frames(g_frames, kMaxFrames);
   static char head_buffer[8192];
   FixedText head(head_buffer, sizeof head_buffer);
   head.add(kRule).add("\nKAVEL CRASH REPORT\n").add(kRule).add("\nTimestamp (Unix): ").add_decimal(timestamp);
   head.add("\nApplication: Kavel Desktop Dictation (Windows x64)\nThread: ").add(current_thread_name_c_str());
-  head.add("\nLocation: <unknown location> (pc ").add_hex(program_counter(context)).add(")");
-  head.add("\nPanic Reason: fatal signal ").add(signal_name(sig));
-  if (info != nullptr && carries_fault_address(sig))
-    head.add(" at address ").add_hex(reinterpret_cast<std::uintptr_t>(info->si_addr));
+  head.add("\nLocation: <unknown location> (pc ").add_hex(fault.program_counter).add(")");
+  head.add("\nPanic Reason: fatal signal ").add(fault.description);
+  if (fault.has_address) head.add(" at address ").add_hex(fault.address);
   head.add("\n\nBacktrace:\n");
 
-  write_report(2, head);
-  write_all(2, "\n", 1);
+  write_report(platform::kRawStandardError, head);
+  platform::write_raw(platform::kRawStandardError, "\n", 1);
 
   char name_buffer[64];
   FixedText name(name_buffer, sizeof name_buffer);
   name.add("crash_").add_decimal(timestamp).add(".log");
-  make_directories(g_log_folder);
+  platform::make_directories_raw(g_log_folder);
   write_report_file(g_log_folder, name.c_str(), head);
   write_report_file(g_log_folder, "latest_crash.log", head);
   if (g_second_folder[0] != '\0') {
-    make_directories(g_second_folder);
+    platform::make_directories_raw(g_second_folder);
     write_report_file(g_second_folder, name.c_str(), head);
   }
-}
-
-void on_fatal_signal(int sig, siginfo_t* info, void* context) {
-  const int saved_errno = errno;
-  int idle = 0;
-  if (g_reporting.compare_exchange_strong(idle, 1)) {
-    write_all_reports(sig, info, context);
-    g_reporting.store(2);
-  } else {
-    // Another thread is writing its report: let it finish before the process goes down.
-    const timespec pause{0, 10'000'000};
-    for (int i = 0; i < 500 && g_reporting.load() == 1; ++i) ::nanosleep(&pause, nullptr);
-  }
-  // Hand the signal on: it is blocked while this handler runs, so it is delivered to the
-  // previous handler (by default: ending the process) as soon as this one returns.
-  ::sigaction(sig, &g_previous[sig], nullptr);
-  ::raise(sig);
-  errno = saved_errno;
 }
 
 void copy_path(char* out, const std::filesystem::path& path) {
@@ -199,25 +132,9 @@ void install_fatal_signal_handlers(const std::filesystem::path& log_folder,
   } else {
     g_second_folder[0] = '\0';
   }
-  // The first backtrace() loads the unwinder, which allocates: never let that happen in the handler.
-  void* warm_up[1];
-  ::backtrace(warm_up, 1);
-
-  stack_t alt{};
-  alt.ss_sp = g_alt_stack;
-  alt.ss_size = sizeof g_alt_stack;
-  ::sigaltstack(&alt, nullptr);
-
-  struct sigaction action {};
-  action.sa_sigaction = on_fatal_signal;
-  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  sigemptyset(&action.sa_mask);
-  // A second installation only moves the folders: the handlers before ours stay the ones to call.
-  static bool installed = false;
-  for (int sig : kFatalSignals) ::sigaction(sig, &action, installed ? nullptr : &g_previous[sig]);
-  installed = true;
+  platform::install_fatal_fault_handler(write_all_reports);
 }
 
-void release_abort_handler() noexcept { ::sigaction(SIGABRT, &g_previous[SIGABRT], nullptr); }
+void release_abort_handler() noexcept { platform::release_abort_handler(); }
 
 }  // namespace kavel::crash_detail

@@ -1,7 +1,8 @@
 #pragma once
-// The fatal-signal half of the crash hook: handlers for SIGSEGV, SIGABRT, SIGBUS, SIGILL and
-// SIGFPE that write the crash report using async-signal-safe calls only, then re-raise the signal
-// under the handler that was installed before.
+// The fatal-fault half of the crash hook: a handler for the faults the platform layer catches
+// (invalid memory access, abort, bus error, illegal instruction, arithmetic error) that writes
+// the crash report with fault-safe calls only; the fault then goes on to the handler that was
+// installed before.
 #include <filesystem>
 #include <optional>
 

@@ -2,9 +2,11 @@
 // Global shortcuts of dictation capture.
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/command.h"
 #include "settings/state.h"
 
 namespace kavel {
@@ -22,6 +24,10 @@ std::expected<void, std::string> register_primary_hotkey(std::string_view hotkey
 using PrimaryHotkeyRegistrar = std::function<std::expected<void, std::string>(std::string_view hotkey)>;
 // Replaces the registrar; an empty one restores the default.
 void set_primary_hotkey_registrar(PrimaryHotkeyRegistrar registrar);
+
+// The shortcut commands: update_transform_hotkey (hotkey? -> null; stores the shortcut, then
+// registers every shortcut again). Shape: core/command.h.
+std::span<const CommandSpec> hotkey_commands();
 
 // Ends a running dictation session the way a release of the shortcut ends it; does nothing when
 // none runs (none can until capture is built).

@@ -10,6 +10,8 @@
 #include "core/ipc_args.h"
 #include "core/json_reader.h"
 #include "history/history.h"
+#include "hotkey/hotkey.h"
+#include "llm/settings_commands.h"
 #include "lib/neighbours.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
@@ -76,7 +78,8 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = [] {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
-                              transcribe_commands(), cloud_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
+                              std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

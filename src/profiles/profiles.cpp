@@ -87,62 +87,56 @@ CommandResult cmd_get_focused_window_title_cmd(const IpcArgs&) {
 CommandResult cmd_save_app_profile(SettingsState& state, const IpcArgs& args) {
   auto profile = ipc_required(args, "profile", read_app_profile);
   if (!profile) return std::unexpected(std::move(profile.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  return change_and_save(state, [&](AppSettings& s) {
     const bool replaced = put_profile(s.app_profiles, *profile);
     log_info(kSettingsTarget, replaced ? "Updated existing app profile" : "Added new app profile",
              {{"id", profile->id}, {"name", profile->name}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args) {
   auto id = ipc_string(args, "id");
   if (!id) return std::unexpected(std::move(id.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  return change_and_save(state, [&](AppSettings& s) {
     remove_profiles(s.app_profiles, *id);
     log_info(kSettingsTarget, "Deleted app profile", {{"id", *id}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args) {
   auto profile = ipc_required(args, "profile", read_cleanup_profile);
   if (!profile) return std::unexpected(std::move(profile.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
-    const bool replaced = put_profile(s.cleanup_profiles, *profile);
-    log_info(kSettingsTarget, replaced ? "Updated existing cleanup profile" : "Added new cleanup profile",
-             {{"id", profile->id}, {"name", profile->name}});
-  });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  // Takes the settings lock itself, so only after it was released here.
-  reregister_all_shortcuts(state);
-  return save_and_reply(*snapshot);
+  return change_and_save(
+      state,
+      [&](AppSettings& s) {
+        const bool replaced = put_profile(s.cleanup_profiles, *profile);
+        log_info(kSettingsTarget, replaced ? "Updated existing cleanup profile" : "Added new cleanup profile",
+                 {{"id", profile->id}, {"name", profile->name}});
+      },
+      // Takes the settings lock itself, so only after it was released.
+      [&] { reregister_all_shortcuts(state); });
 }
 
 CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args) {
   auto id = ipc_string(args, "id");
   if (!id) return std::unexpected(std::move(id.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
-    remove_profiles(s.cleanup_profiles, *id);
-    if (s.active_profile_id == *id) s.active_profile_id.reset();
-    log_info(kSettingsTarget, "Deleted cleanup profile", {{"id", *id}});
-  });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  reregister_all_shortcuts(state);
-  return save_and_reply(*snapshot);
+  return change_and_save(
+      state,
+      [&](AppSettings& s) {
+        remove_profiles(s.cleanup_profiles, *id);
+        if (s.active_profile_id == *id) s.active_profile_id.reset();
+        log_info(kSettingsTarget, "Deleted cleanup profile", {{"id", *id}});
+      },
+      [&] { reregister_all_shortcuts(state); });
 }
 
 CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args) {
   auto id = ipc_optional_string(args, "profileId");
   if (!id) return std::unexpected(std::move(id.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  return change_and_save(state, [&](AppSettings& s) {
     s.active_profile_id = *id;
     log_info(kSettingsTarget, "Updated active cleanup profile", {{"active_profile", debug_optional(*id)}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 std::span<const CommandSpec> profiles_commands() {

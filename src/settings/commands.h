@@ -21,58 +21,23 @@ CommandResult cmd_update_dictation_mode(SettingsState& state, const IpcArgs& arg
 CommandResult cmd_update_mic_device(SettingsState& state, const IpcArgs& args);           // deviceName?
 CommandResult cmd_update_inference_engine(SettingsState& state, const IpcArgs& args);     // engine
 CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs& args);                // -> new is_paused
-CommandResult cmd_update_auto_stop_silence(SettingsState& state, const IpcArgs& args);    // enabled
 CommandResult cmd_update_injection_method(SettingsState& state, const IpcArgs& args);     // method
-CommandResult cmd_update_trailing_space(SettingsState& state, const IpcArgs& args);       // enabled
-CommandResult cmd_update_sound_cues(SettingsState& state, const IpcArgs& args);           // enabled
-CommandResult cmd_update_history_enabled(SettingsState& state, const IpcArgs& args);      // enabled
 CommandResult cmd_complete_onboarding(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_reset_onboarding(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_is_autostart_enabled(const IpcArgs& args);                              // -> bool
 CommandResult cmd_set_autostart(SettingsState& state, const IpcArgs& args);               // enabled
 CommandResult cmd_update_cleanup_toggles(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_set_active_model(SettingsState& state, const IpcArgs& args);            // modelName
 CommandResult cmd_update_language(SettingsState& state, const IpcArgs& args);             // language
-CommandResult cmd_update_gpu_acceleration(SettingsState& state, const IpcArgs& args);     // enabled
-CommandResult cmd_update_smart_cleanup(SettingsState& state, const IpcArgs& args);        // enabled, tone?
-CommandResult cmd_update_per_app_profiles_enabled(SettingsState& state, const IpcArgs& args);  // enabled
-CommandResult cmd_update_sync_history(SettingsState& state, const IpcArgs& args);         // enabled
-
-// The engine a model name implies: ".onnx" -> "onnx", "cloud:" -> "cloud", ".bin" ->
-// "whisper_cpp" (case-sensitive, first rule wins); nullopt keeps the current engine.
-std::optional<std::string_view> engine_for_model_name(std::string_view model_name);
 
 // ---- formatting and overlay ----
 CommandResult cmd_update_overlay_style(SettingsState& state, const IpcArgs& args);        // style
-CommandResult cmd_update_overlay_position(SettingsState& state, const IpcArgs& args);     // position
 CommandResult cmd_update_overlay_theme(SettingsState& state, const IpcArgs& args);        // theme
 CommandResult cmd_update_overlay_show_timer(SettingsState& state, const IpcArgs& args);   // show
 CommandResult cmd_update_whisper_mode(SettingsState& state, const IpcArgs& args);         // enabled, sensitivity?
-CommandResult cmd_update_transform_hotkey(SettingsState& state, const IpcArgs& args);     // hotkey?
 CommandResult cmd_update_transform_settings(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_update_developer_settings(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_update_translation_settings(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_update_punctuation_density_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_auto_list_formatting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_inline_math_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_media_pause_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_auto_copy_to_clipboard_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_numbers_and_units_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_continuation_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_question_detection_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_markdown_formatting_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_tech_jargon_formatting_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_spoken_emojis_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_conversational_acronyms_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_url_email_formatting_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_enclosures_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_casing_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_table_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_datetime_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_paths_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_directives_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_coding_snippets_setting(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_smart_multilingual_setting(SettingsState& state, const IpcArgs& args);
 
 // ---- dictionary and snippets ----
 // New ids are "dict-"/"snip-" and the Unix time in milliseconds, moved on to the next
@@ -84,7 +49,12 @@ CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args); 
 CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args);     // id, trigger, replacement
 CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args);     // id
 
-// Every command above, by its IPC name.
+// ---- one-flag switches ----
+// The preferences and formatting switches that read one boolean argument into one field and log
+// one line with its new value (update_sound_cues, update_smart_casing_setting, ...) have no
+// function of their own: each is one row of the flag table in command_bindings.cpp.
+
+// Every command above and every one-flag switch, by its IPC name.
 std::span<const CommandSpec> settings_commands();
 
 }  // namespace kavel

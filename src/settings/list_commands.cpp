@@ -47,13 +47,13 @@ CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args
   if (!to) return std::unexpected(std::move(to.error()));
   const auto millis = unix_millis_now();
   DictionaryEntry entry{"", trimmed(*from), trimmed(*to)};
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  auto saved = change_and_save(state, [&](AppSettings& s) {
     entry.id = new_id("dict-", millis, s.custom_dictionary);
     s.custom_dictionary.push_back(entry);
     log_info(kTarget, "Added custom dictionary entry", {{"entry", debug_text(entry)}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot, dictionary_entry_json(entry));
+  if (!saved) return saved;
+  return dictionary_entry_json(entry);
 }
 
 CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& args) {
@@ -63,7 +63,7 @@ CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& a
   if (!from) return std::unexpected(std::move(from.error()));
   auto to = ipc_string(args, "to");
   if (!to) return std::unexpected(std::move(to.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) -> std::expected<void, std::string> {
+  return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
     auto* entry = find_entry(s.custom_dictionary, *id);
     if (entry == nullptr) return std::unexpected(fmt::format("Dictionary entry with ID '{}' not found", *id));
     entry->from = trimmed(*from);
@@ -71,19 +71,15 @@ CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& a
     log_info(kTarget, "Updated custom dictionary entry", {{"id", *id}});
     return {};
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 CommandResult cmd_delete_dictionary_entry(SettingsState& state, const IpcArgs& args) {
   auto id = ipc_string(args, "id");
   if (!id) return std::unexpected(std::move(id.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  return change_and_save(state, [&](AppSettings& s) {
     remove_entries(s.custom_dictionary, *id);
     log_info(kTarget, "Deleted custom dictionary entry", {{"id", *id}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
@@ -94,13 +90,13 @@ CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
   const auto millis = unix_millis_now();
   // The expansion keeps its surrounding blanks and line breaks; they are part of the text.
   SnippetEntry entry{"", trimmed(*trigger), std::move(*replacement)};
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  auto saved = change_and_save(state, [&](AppSettings& s) {
     entry.id = new_id("snip-", millis, s.snippets);
     s.snippets.push_back(entry);
     log_info(kTarget, "Added snippet entry", {{"entry", debug_text(entry)}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot, snippet_entry_json(entry));
+  if (!saved) return saved;
+  return snippet_entry_json(entry);
 }
 
 CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args) {
@@ -110,7 +106,7 @@ CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args
   if (!trigger) return std::unexpected(std::move(trigger.error()));
   auto replacement = ipc_string(args, "replacement");
   if (!replacement) return std::unexpected(std::move(replacement.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) -> std::expected<void, std::string> {
+  return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
     auto* entry = find_entry(s.snippets, *id);
     if (entry == nullptr) return std::unexpected(fmt::format("Snippet entry with ID '{}' not found", *id));
     entry->trigger = trimmed(*trigger);
@@ -118,19 +114,15 @@ CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args
     log_info(kTarget, "Updated snippet entry", {{"id", *id}});
     return {};
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args) {
   auto id = ipc_string(args, "id");
   if (!id) return std::unexpected(std::move(id.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
+  return change_and_save(state, [&](AppSettings& s) {
     remove_entries(s.snippets, *id);
     log_info(kTarget, "Deleted snippet entry", {{"id", *id}});
   });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
 }
 
 }  // namespace kavel

@@ -16,12 +16,15 @@ CommandResult save_and_reply(const SettingsSnapshot& snapshot, CommandReply repl
 CommandResult set_flag(SettingsState& state, const IpcArgs& args, const FlagSetter& setter) {
   auto value = ipc_bool(args, setter.key);
   if (!value) return std::unexpected(std::move(value.error()));
-  auto snapshot = change_settings(state, [&](AppSettings& s) {
-    s.*setter.field = *value;
-    log_info(kSettingsLogTarget, setter.message, {{setter.log_field, flag_text(*value)}});
-  });
-  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
-  return save_and_reply(*snapshot);
+  return change_and_save(
+      state,
+      [&](AppSettings& s) {
+        s.*setter.field = *value;
+        log_info(kSettingsLogTarget, setter.message, {{setter.log_field, flag_text(*value)}});
+      },
+      [&] {
+        if (setter.after_change != nullptr) setter.after_change();
+      });
 }
 
 std::string flag_text(bool value) { return value ? "true" : "false"; }

@@ -1,11 +1,14 @@
 #pragma once
-// Building blocks of the setter commands, shared by the settings, profiles and history modules.
+// Building blocks of the setter commands, shared by every module that declares commands which
+// change AppSettings (settings, profiles, transcribe, hotkey, window, llm).
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/command.h"
-#include "settings/state.h"
 #include "settings/state.h"
 
 namespace kavel {
@@ -13,15 +16,50 @@ namespace kavel {
 // Saves the snapshot and answers `reply`, or the save's error text.
 CommandResult save_and_reply(const SettingsSnapshot& snapshot, CommandReply reply = nullptr);
 
-// A command that reads one flag argument, stores it in one boolean field and logs one line
-// whose one field carries the new value.
+// The procedure of a changing command once its arguments are read: `change` under the lock
+// (see change_settings), then `after` outside it (a step that may take the lock itself), then
+// the save; replies null or the first error text.
+template <class Change, class After>
+CommandResult change_and_save(SettingsState& state, Change&& change, After&& after) {
+  auto snapshot = change_settings(state, std::forward<Change>(change));
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  after();
+  return save_and_reply(*snapshot);
+}
+
+template <class Change>
+CommandResult change_and_save(SettingsState& state, Change&& change) {
+  return change_and_save(state, std::forward<Change>(change), [] {});
+}
+
+// A command that reads one flag argument, stores it in one boolean field, logs one line whose
+// one field carries the new value and, when set, runs `after_change` outside the lock before
+// the save.
 struct FlagSetter {
+  std::string_view command;
   std::string_view key;
   bool AppSettings::*field;
   std::string_view message;
   std::string_view log_field;
+  void (*after_change)() = nullptr;
 };
 CommandResult set_flag(SettingsState& state, const IpcArgs& args, const FlagSetter& setter);
+
+template <const auto& Setters, std::size_t Index>
+CommandResult run_flag_setter(SettingsState& state, const IpcArgs& args) {
+  return set_flag(state, args, Setters[Index]);
+}
+
+// The command rows of a table of flag setters (a constexpr array of FlagSetter with static
+// storage), in the table's order.
+template <const auto& Setters>
+std::vector<CommandSpec> flag_setter_commands() {
+  return []<std::size_t... Index>(std::index_sequence<Index...>) {
+    return std::vector<CommandSpec>{CommandSpec{Setters[Index].command, StateKind::Settings, Exec::Sync,
+                                                {{Setters[Index].key, ArgKind::Bool}}, nullptr,
+                                                run_flag_setter<Setters, Index>}...};
+  }(std::make_index_sequence<std::size(Setters)>{});
+}
 
 // A flag as a log field value: "true" or "false".
 std::string flag_text(bool value);

@@ -1,7 +1,5 @@
 #include "settings/storage.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -12,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/unicode.h"
 #include "platform/paths.h"
 
 namespace kavel {
@@ -80,12 +79,6 @@ fs::path models_dir() {
   return fs::path("resources") / "models";
 }
 
-bool is_valid_model_name(std::string_view name) {
-  if (is_cloud_id(name)) return true;
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
 fs::path resolve_model_path(std::string_view name) {
   if (is_cloud_id(name)) return fs::path(name);
   // Joining an unchecked name would let "../x" or "/x" reach any file.
@@ -109,11 +102,7 @@ std::expected<CredentialEntry, std::string> credential_entry(std::string_view us
 }
 
 std::string cloud_api_key_user_name(std::string_view provider) {
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(provider.data(), static_cast<int32_t>(provider.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
-  return "kavel_" + lowered + "_api_key";
+  return "kavel_" + to_lower(provider) + "_api_key";
 }
 
 std::expected<void, CredentialError> store_secret(const CredentialEntry& entry, std::string_view secret) {

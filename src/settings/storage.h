@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model_name.h"
 #include "platform/credentials.h"
 
 namespace kavel {
@@ -18,16 +19,11 @@ inline constexpr std::string_view kDefaultModelFileName = "ggml-base.en-q5_1.bin
 // create is ignored), else the relative path resources/models. Never fails.
 std::filesystem::path models_dir();
 
-// True for a name that may be joined to a folder: a bare file name (not empty, not "." or
-// "..", no '/', '\\' or NUL), or a cloud engine id beginning with "cloud:". Commands that take
-// a model name refuse the others.
-bool is_valid_model_name(std::string_view name);
-
 // The path of the model called `name`. A cloud engine id comes back unchanged. Otherwise the
 // first existing one of: the models folder, <resource>/resources/models, <resource>/models,
 // <cwd>/native/resources/models, <cwd>/resources/models, <config>/models, each joined with the
-// name; when none exists, the models-folder path. A name that is not a valid model name is
-// looked up as the default model instead. Never fails.
+// name; when none exists, the models-folder path. A name that is not a valid model name
+// (core/model_name.h) is looked up as the default model instead. Never fails.
 std::filesystem::path resolve_model_path(std::string_view name);
 
 // ---- Credential entries ----

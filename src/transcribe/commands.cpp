@@ -2,13 +2,46 @@
 
 #include <vector>
 
-#include <fmt/format.h>
-
+#include "core/log.h"
+#include "core/model_name.h"
+#include "settings/setter.h"
 #include "settings/storage.h"
 #include "transcribe/idle.h"
+#include "transcribe/unload.h"
 #include "transcribe/worker.h"
 
 namespace kavel {
+namespace {
+
+// A model loaded for the old preference is no longer the right one: the next run loads again.
+constexpr FlagSetter kTranscribeFlags[] = {
+    {"update_gpu_acceleration", "enabled", &AppSettings::gpu_acceleration, "Updated GPU acceleration preference",
+     "gpu_acceleration", unload_whisper_model},
+};
+
+}  // namespace
+
+std::optional<std::string_view> engine_for_model_name(std::string_view model_name) {
+  if (model_name.ends_with(".onnx")) return "onnx";
+  if (model_name.starts_with("cloud:")) return "cloud";
+  if (model_name.ends_with(".bin")) return "whisper_cpp";
+  return std::nullopt;
+}
+
+CommandResult cmd_set_active_model(SettingsState& state, const IpcArgs& args) {
+  auto name = ipc_string(args, "modelName");
+  if (!name) return std::unexpected(std::move(name.error()));
+  if (auto checked = check_model_name(*name); !checked) return std::unexpected(std::move(checked.error()));
+  return change_and_save(
+      state,
+      [&](AppSettings& s) {
+        s.model_name = *name;
+        if (auto engine = engine_for_model_name(*name)) s.inference_engine = std::string(*engine);
+        log_info(kSettingsLogTarget, "Active speech model & engine updated",
+                 {{"model", *name}, {"engine", s.inference_engine}});
+      },
+      unload_whisper_model);
+}
 
 CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_process_memory()); }
 
@@ -32,11 +65,7 @@ CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args) {
   auto name = ipc_optional_string(args, "modelName");
   if (!name) return std::unexpected(std::move(name.error()));
   const std::string model_name = name->value_or(std::string(kDefaultModelFileName));
-  // The name is joined to model folders; "../x" or an absolute path would reach any file.
-  if (!is_valid_model_name(model_name)) {
-    return std::unexpected(
-        fmt::format("Invalid model name '{}': expected a model file name or a cloud engine id", model_name));
-  }
+  if (auto checked = check_model_name(model_name); !checked) return std::unexpected(std::move(checked.error()));
   if (auto submitted = submit_transcription_job(std::move(*samples), resolve_model_path(model_name).string());
       !submitted) {
     return std::unexpected(std::move(submitted.error()));
@@ -46,13 +75,18 @@ CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args) {
 
 std::span<const CommandSpec> transcribe_commands() {
   // clang-format off
-  static const std::vector<CommandSpec> commands{
+  static const std::vector<CommandSpec> commands = [] {
+    std::vector<CommandSpec> rows{
       {"get_process_memory", StateKind::None, Exec::Sync, {}, cmd_get_process_memory},
       {"unload_model", StateKind::None, Exec::Sync, {}, cmd_unload_model},
       {"trim_working_set", StateKind::None, Exec::Sync, {}, cmd_trim_working_set},
       {"update_idle_timeout", StateKind::None, Exec::Sync, {{"seconds", ArgKind::U64}}, cmd_update_idle_timeout},
       {"trigger_transcribe_audio", StateKind::None, Exec::Sync, {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}}, cmd_trigger_transcribe_audio},
-  };
+      {"set_active_model", StateKind::Settings, Exec::Sync, {{"modelName", ArgKind::String}}, nullptr, cmd_set_active_model},
+    };
+    for (auto& row : flag_setter_commands<kTranscribeFlags>()) rows.push_back(std::move(row));
+    return rows;
+  }();
   // clang-format on
   return commands;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// The IPC commands of the speech engines: memory, model unloading, the idle timeout and queuing
-// raw samples for the worker. Shape and binding: core/command.h.
+// The IPC commands of the speech engines: memory, model unloading, the idle timeout, queuing
+// raw samples for the worker, and the preferences that decide which model runs and how (the
+// active model, GPU acceleration; both unload the loaded model). Shape and binding:
+// core/command.h.
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/command.h"
 
@@ -13,8 +17,15 @@ CommandResult cmd_trim_working_set(const IpcArgs& args);     // -> null
 CommandResult cmd_update_idle_timeout(const IpcArgs& args);  // seconds -> null
 // samples (16 kHz mono, taken as they are), modelName? (default model) -> null
 CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args);
+// modelName -> null. Refuses a name that is not a valid model name (settings/storage.h); sets
+// the engine the name implies and unloads the loaded model before the save.
+CommandResult cmd_set_active_model(SettingsState& state, const IpcArgs& args);
 
-// Every command above, by its IPC name.
+// The engine a model name implies: ".onnx" -> "onnx", "cloud:" -> "cloud", ".bin" ->
+// "whisper_cpp" (case-sensitive, first rule wins); nullopt keeps the current engine.
+std::optional<std::string_view> engine_for_model_name(std::string_view model_name);
+
+// Every command above and update_gpu_acceleration, by its IPC name.
 std::span<const CommandSpec> transcribe_commands();
 
 }  // namespace kavel

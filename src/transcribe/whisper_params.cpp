@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cleanup/dev_mode.h"
+#include "core/strings.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -20,17 +21,6 @@ constexpr std::string_view kQuietSpeechHint = " Whispered quiet speech, transcri
 constexpr std::size_t kMaxTitleCodePoints = 80;
 constexpr std::size_t kMaxGlossaryTerms = 15;
 constexpr float kQuietPeak = 0.25f;
-
-bool contains_any(std::string_view text, std::span<const std::string_view> needles) {
-  return std::ranges::any_of(needles, [text](std::string_view n) { return text.find(n) != std::string_view::npos; });
-}
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 std::string_view app_hint(ForegroundAppKind kind) {
   switch (kind) {

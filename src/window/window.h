@@ -1,7 +1,7 @@
 #pragma once
 // The settings and overlay windows as the core sees them: their set-up at start-up, the close of
 // the settings window (it only hides), the placement of the overlay, the only ways the overlay is
-// shown and hidden, and the four window commands. Windows are looked up by label every time; no
+// shown and hidden, and the window commands. Windows are looked up by label every time; no
 // handle is kept.
 #include <expected>
 #include <span>
@@ -30,7 +30,8 @@ std::expected<void, std::string> hide_settings();
 std::expected<void, std::string> show_overlay();
 std::expected<void, std::string> hide_overlay();
 
-// The four window commands (shape: core/command.h).
+// The four window commands, and update_overlay_position (stores the position, then moves the
+// overlay once the save succeeded). Shape: core/command.h.
 std::span<const CommandSpec> window_commands();
 
 // Start-up set-up of the settings window: its icon, the close-to-tray handler, and, when `show`,

@@ -16,13 +16,13 @@ using namespace kavel;
 constexpr const char* kGroqPath = "/groq/openai/v1/audio/transcriptions";
 constexpr const char* kOpenAiPath = "/openai/v1/audio/transcriptions";
 
-std::vector<std::string> part_names(const test_support::ReceivedUpload& upload) {
+std::vector<std::string> part_names(const test::ReceivedUpload& upload) {
   std::vector<std::string> names;
   for (const auto& part : upload.parts) names.push_back(part.name);
   return names;
 }
 
-const httplib::MultipartFormData* part(const test_support::ReceivedUpload& upload, std::string_view name) {
+const httplib::MultipartFormData* part(const test::ReceivedUpload& upload, std::string_view name) {
   for (const auto& p : upload.parts) {
     if (p.name == name) return &p;
   }
@@ -32,7 +32,7 @@ const httplib::MultipartFormData* part(const test_support::ReceivedUpload& uploa
 class CloudEngines : public ::testing::Test {
  protected:
   void SetUp() override { platform::fake::reset_all(); }
-  test_support::FakeTranscriptionServer server_;
+  test::FakeTranscriptionServer server_;
   const std::vector<float> samples_ = std::vector<float>(1600, 0.25f);
 };
 

@@ -16,7 +16,7 @@ CommandResult call(CommandResult (*command)(const IpcArgs&), std::string_view na
 
 TEST(CloudCommands, StoreHasListDeleteAndValidate) {
   platform::fake::reset_all();
-  test_support::FakeTranscriptionServer server;
+  test::FakeTranscriptionServer server;
   EXPECT_EQ(call(cmd_store_cloud_api_key, "store_cloud_api_key", {{"provider", "groq"}, {"apiKey", "gsk-1"}}),
             CommandReply(nullptr));
   EXPECT_EQ(call(cmd_has_cloud_api_key, "has_cloud_api_key", {{"provider", "Groq"}}), CommandReply(true));

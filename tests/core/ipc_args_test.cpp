@@ -10,8 +10,8 @@ namespace kavel {
 namespace {
 
 using nlohmann::json;
-using testing::Entry;
-using testing::kModeNames;
+using test::Entry;
+using test::kModeNames;
 
 // Reads one argument of a given kind and renders the outcome as text, so that one table can
 // cover every kind: the value as written compactly, "absent", or the error text.
@@ -62,7 +62,7 @@ std::string string_array_kind(const IpcArgs& a, std::string_view k) {
   });
 }
 std::string entry_kind(const IpcArgs& a, std::string_view k) {
-  return render(ipc_required(a, k, testing::read_entry), [](const Entry& e) { return e.id + "|" + e.from + "|" + e.to; });
+  return render(ipc_required(a, k, test::read_entry), [](const Entry& e) { return e.id + "|" + e.from + "|" + e.to; });
 }
 
 struct ArgCase {

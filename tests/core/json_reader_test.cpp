@@ -12,10 +12,10 @@
 namespace kavel {
 namespace {
 
-using testing::Entry;
-using testing::Mode;
-using testing::parse_sample;
-using testing::Sample;
+using test::Entry;
+using test::Mode;
+using test::parse_sample;
+using test::Sample;
 
 struct ErrorCase {
   const char* name;

@@ -10,7 +10,7 @@
 
 #include "core/json_reader.h"
 
-namespace kavel::testing {
+namespace kavel::test {
 
 enum class Mode { HoldToTalk, Toggle };
 inline constexpr std::array<std::string_view, 2> kModeNames{"hold_to_talk", "toggle"};
@@ -68,4 +68,4 @@ inline JsonResult<Sample> read_sample(JsonReader& r) {
 
 inline JsonResult<Sample> parse_sample(std::string_view text) { return read_json_text(text, read_sample); }
 
-}  // namespace kavel::testing
+}  // namespace kavel::test

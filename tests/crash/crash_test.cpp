@@ -24,19 +24,15 @@
 #include "core/threads.h"
 #include "platform/fake/control.h"
 #include "support/env_guard.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kavel::test::read_file_text;
+using kavel::test::TempDir;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> file_names(const fs::path& folder) {
   std::vector<std::string> names;
@@ -45,19 +41,6 @@ std::vector<std::string> file_names(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kavel-crash-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(CrashReportText, HasTheFixedLayout) {
   const kavel::CrashReport report{1700000000, "kavel-transcription-worker", "src/a.cpp:12:7", "index out of range",
@@ -128,12 +111,12 @@ TEST_F(CrashHook, WritesBothFilesTheSecondCopyStderrAndTheLogLineThenCallsThePre
   run_hook({"kavel-power-monitor", "src/p.cpp:3:1", "boom", {"   0: f"}}, second_folder());
   const std::string err = testing::internal::GetCapturedStderr();
 
-  const std::string report = read_file(log_folder() / "crash_1700000123.log");
+  const std::string report = read_file_text(log_folder() / "crash_1700000123.log");
   EXPECT_THAT(report, HasSubstr("Timestamp (Unix): 1700000123\n"));
   EXPECT_THAT(report, HasSubstr("Thread: kavel-power-monitor\nLocation: src/p.cpp:3:1\nPanic Reason: boom\n"));
-  EXPECT_EQ(read_file(log_folder() / "latest_crash.log"), report);
+  EXPECT_EQ(read_file_text(log_folder() / "latest_crash.log"), report);
   EXPECT_EQ(file_names(second_folder()), std::vector<std::string>{"crash_1700000123.log"});
-  EXPECT_EQ(read_file(second_folder() / "crash_1700000123.log"), report);
+  EXPECT_EQ(read_file_text(second_folder() / "crash_1700000123.log"), report);
   EXPECT_EQ(err, report + "\n");
 
   const auto records = logs.records();
@@ -156,8 +139,8 @@ TEST_F(CrashHook, TwoFaultsInDifferentSecondsKeepBothFilesAndTheLatestIsTheSecon
   testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(file_names(log_folder()), (std::vector<std::string>{"crash_100.log", "crash_102.log", "latest_crash.log"}));
-  EXPECT_THAT(read_file(log_folder() / "latest_crash.log"), HasSubstr("Panic Reason: second\n"));
-  EXPECT_THAT(read_file(log_folder() / "crash_100.log"), HasSubstr("Panic Reason: first\n"));
+  EXPECT_THAT(read_file_text(log_folder() / "latest_crash.log"), HasSubstr("Panic Reason: second\n"));
+  EXPECT_THAT(read_file_text(log_folder() / "crash_100.log"), HasSubstr("Panic Reason: first\n"));
   EXPECT_FALSE(fs::exists(second_folder()));
 }
 
@@ -227,9 +210,9 @@ class InstalledHook : public testing::Test {
     const auto names = file_names(logs);
     EXPECT_EQ(names.size(), 2u) << testing::PrintToString(names);
     if (names.size() != 2) return {};
-    const std::string report = read_file(logs / names[0]);
-    EXPECT_EQ(read_file(logs / "latest_crash.log"), report);
-    EXPECT_EQ(read_file(dir_.path() / "com.kavel.app" / "logs" / names[0]), report);
+    const std::string report = read_file_text(logs / names[0]);
+    EXPECT_EQ(read_file_text(logs / "latest_crash.log"), report);
+    EXPECT_EQ(read_file_text(dir_.path() / "com.kavel.app" / "logs" / names[0]), report);
     return report;
   }
 

@@ -16,18 +16,12 @@
 #include <thread>
 
 #include "desktop/child_process.h"
+#include "support/files.h"
 
 namespace kavel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 CommandResult desktop_ctl(std::vector<std::string> args) {
   args.insert(args.begin(), KAVEL_DESKTOP_CTL);
@@ -174,7 +168,7 @@ TEST_F(AppTest, TheTrayMenuPausesAndQuits) {
   EXPECT_TRUE(wait_for_output("Tray menu: 'Pause/Resume' toggled"));
   // The pause reaches the preference and the page.
   EXPECT_TRUE(wait_for_output("kavel: event settings-updated"));
-  EXPECT_NE(read_file(appdata_ / "com.kavel.app" / "settings.json").find("\"is_paused\": true"), std::string::npos);
+  EXPECT_NE(read_file_text(appdata_ / "com.kavel.app" / "settings.json").find("\"is_paused\": true"), std::string::npos);
 
   ASSERT_EQ(desktop_ctl({"tray-click", "Quit Kavel"}).status, 0);
   EXPECT_TRUE(wait_for_output("Tray menu: 'Quit' selected. Terminating application gracefully."));
@@ -187,7 +181,7 @@ TEST_F(AppTest, TheUrlSchemeIsRegisteredAtStart) {
   ASSERT_TRUE(wait_for_output("kavel: get_settings answered"));
   const char* data_home = std::getenv("XDG_DATA_HOME");
   ASSERT_NE(data_home, nullptr);
-  const std::string entry = read_file(fs::path(data_home) / "applications" / "kavel-url-kavel.desktop");
+  const std::string entry = read_file_text(fs::path(data_home) / "applications" / "kavel-url-kavel.desktop");
   EXPECT_NE(entry.find("Exec=\"" + fs::canonical(KAVEL_APP).string() + "\" %u"), std::string::npos) << entry;
   CommandResult handler = run_command({"/usr/bin/gio", "mime", "x-scheme-handler/kavel"});
   EXPECT_NE(handler.output.find("kavel-url-kavel.desktop"), std::string::npos) << handler.output;

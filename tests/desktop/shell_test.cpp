@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "desktop/child_process.h"
+#include "support/files.h"
 
 namespace kavel::test {
 namespace {
@@ -17,13 +18,6 @@ namespace {
 using nlohmann::json;
 
 const json kOk = {{"ok", nullptr}};
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 CommandResult desktop_ctl(std::vector<std::string> args) {
   args.insert(args.begin(), KAVEL_DESKTOP_CTL);
@@ -253,7 +247,7 @@ TEST_F(ShellTest, TheUrlSchemeIsRegisteredForTheUserAndItsLinksReachTheRunningIn
   ASSERT_EQ(probe_.request({{"op", "scheme"}, {"name", "kavel"}}), kOk);
   const char* data_home = std::getenv("XDG_DATA_HOME");
   ASSERT_NE(data_home, nullptr);
-  const std::string entry = read_file(std::filesystem::path(data_home) / "applications" / "kavel-url-kavel.desktop");
+  const std::string entry = read_file_text(std::filesystem::path(data_home) / "applications" / "kavel-url-kavel.desktop");
   EXPECT_NE(entry.find("Exec=\"" + std::string(KAVEL_SHELL_PROBE) + "\" %u"), std::string::npos) << entry;
   EXPECT_NE(entry.find("MimeType=x-scheme-handler/kavel;"), std::string::npos) << entry;
   CommandResult handler = run_command({"/usr/bin/gio", "mime", "x-scheme-handler/kavel"});

@@ -13,14 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using testing::find_record;
-using testing::read_file_text;
-using testing::write_file_text;
+using test::find_record;
+using test::read_file_text;
+using test::write_file_text;
 
 // 2023-11-14 22:13:20.123 UTC
 constexpr std::uint64_t kNow = 1'700'000'000'123;
 
-class History : public testing::SettingsFixture {
+class History : public test::SettingsFixture {
  protected:
   fs::path history_file() const { return config_dir() / "history.json"; }
 

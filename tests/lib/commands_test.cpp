@@ -10,6 +10,8 @@
 
 #include "core/threads.h"
 #include "history/history.h"
+#include "hotkey/hotkey.h"
+#include "llm/settings_commands.h"
 #include "platform/fake/control.h"
 #include "profiles/profiles.h"
 #include "settings/commands.h"
@@ -153,11 +155,11 @@ TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsR
 
 TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
   std::vector<kavel::CommandSpec> bindings;
-  for (const auto table :
-       {kavel::settings_commands(), kavel::history_commands(), kavel::profiles_commands()}) {
+  for (const auto table : {kavel::settings_commands(), kavel::history_commands(), kavel::profiles_commands(),
+                           kavel::hotkey_commands(), kavel::llm_settings_commands()}) {
     bindings.insert(bindings.end(), table.begin(), table.end());
   }
-  EXPECT_EQ(bindings.size(), 67u);
+  EXPECT_EQ(bindings.size(), 64u);
   for (const auto& binding : bindings) {
     const Answer answer = call(std::string(binding.name), json{{"id", 7}});
     ASSERT_TRUE(answer.taken) << binding.name;

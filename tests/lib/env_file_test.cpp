@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,18 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TempTree : public testing::Test {
  protected:
-  TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "kavel-env-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    old_cwd_ = fs::current_path();
-  }
-  ~TempTree() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(root_);
-  }
+  TempTree() { old_cwd_ = fs::current_path(); }
+  ~TempTree() override { fs::current_path(old_cwd_); }
   static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-  fs::path root_;
+  kavel::test::TempDir temp_{"kavel-env"};
+  const fs::path root_ = temp_.path();
   fs::path old_cwd_;
 };
 

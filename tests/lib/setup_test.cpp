@@ -15,6 +15,7 @@
 #include "platform/fake/control.h"
 #include "settings/persistence.h"
 #include "settings/settings.h"
+#include "support/files.h"
 #include "transcribe/job.h"
 
 namespace {
@@ -68,19 +69,15 @@ std::vector<std::string> wait_for_messages(const kavel::LogCapture& logs, std::s
 class SetupHook : public testing::Test {
  protected:
   SetupHook() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavel-setup-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     fake::reset_all();
     fake::set_app_config_dir(dir_ / "com.kavel.app");
     fake::add_window("settings");
     fake::add_window("overlay");
   }
-  ~SetupHook() override {
-    fake::reset_all();
-    std::filesystem::remove_all(dir_);
-  }
+  ~SetupHook() override { fake::reset_all(); }
 
-  std::filesystem::path dir_;
+  kavel::test::TempDir temp_{"kavel-setup"};
+  const std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {

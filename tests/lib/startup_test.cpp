@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "platform/shell.h"
+#include "support/files.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 // Start-up runs in a child process: it installs process-wide hooks.
 class Startup : public testing::Test {
  protected:
-  Startup() {
-    std::string pattern = (fs::temp_directory_path() / "kavel-startup-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~Startup() override { fs::remove_all(dir_); }
-
   void prepare_child() {
     fake::reset_all();
     fake::set_appdata_dir(dir_);
@@ -40,7 +35,8 @@ class Startup : public testing::Test {
     std::exit(kavel::run(std::vector<std::string>{"kavel"}));
   }
 
-  fs::path dir_;
+  kavel::test::TempDir temp_{"kavel-startup"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(Startup, AFailureToBuildTheApplicationEndsWithAnErrorStatus) {

@@ -6,20 +6,13 @@
 #include <string>
 
 #include "platform/credentials.h"
+#include "support/process.h"
 
 namespace {
 
 using kavel::platform::CredentialErrorKind;
 
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    ::pclose(pipe);
-  }
-  return output;
-}
+using kavel::test::command_output;
 
 class SecretServiceTest : public ::testing::Test {
  protected:
@@ -46,7 +39,7 @@ TEST_F(SecretServiceTest, StoreReadReplaceDeleteRoundTrip) {
 
 TEST_F(SecretServiceTest, TheItemCarriesServiceUserNameAndLabel) {
   ASSERT_TRUE(kavel::platform::store_credential("Kavel", user_, "value"));
-  const std::string listing = run("secret-tool search --all service Kavel username " + user_ + " 2>&1");
+  const std::string listing = command_output("secret-tool search --all service Kavel username " + user_ + " 2>&1");
   EXPECT_NE(listing.find("label = " + user_ + ".Kavel"), std::string::npos) << listing;
   EXPECT_NE(listing.find("secret = value"), std::string::npos) << listing;
 }

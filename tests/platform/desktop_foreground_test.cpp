@@ -13,23 +13,16 @@
 #include <string>
 
 #include "platform/foreground.h"
+#include "support/process.h"
 
 extern char** environ;
 
 namespace {
 
-std::string run(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    ::pclose(pipe);
-  }
-  return output;
-}
+using kavel::test::command_output;
 
 std::string root_window_id() {
-  const std::string info = run("xwininfo -root");
+  const std::string info = command_output("xwininfo -root");
   const auto at = info.find("Window id: ");
   return at == std::string::npos ? "" : info.substr(at + 11, info.find(' ', at + 11) - at - 11);
 }
@@ -69,7 +62,7 @@ class ForegroundTest : public ::testing::Test {
     if (holder_output_) std::fclose(holder_output_);
   }
 
-  static void xprop(const std::string& arguments) { run("xprop -root " + arguments + " 2>&1"); }
+  static void xprop(const std::string& arguments) { command_output("xprop -root " + arguments + " 2>&1"); }
   void make_root_active() { xprop("-f _NET_ACTIVE_WINDOW 32c -set _NET_ACTIVE_WINDOW " + root_); }
 
   pid_t holder_ = 0;

@@ -8,7 +8,7 @@ namespace kavel {
 namespace {
 
 using nlohmann::json;
-using testing::find_record;
+using test::find_record;
 namespace fake = platform::fake;
 
 AppProfile profile(std::string id, std::string pattern, bool enabled = true) {
@@ -54,7 +54,7 @@ TEST(FindAppProfile, MatchesTrimmedLowerCasedPatternsInListOrder) {
   EXPECT_EQ(find_app_profile(default_app_profiles(), "Code.exe")->id, "preset-vscode");
 }
 
-class Profiles : public testing::SettingsFixture {};
+class Profiles : public test::SettingsFixture {};
 
 TEST_F(Profiles, ForegroundQueriesReplyNullWithoutAWindow) {
   LogCapture capture;

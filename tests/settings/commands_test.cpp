@@ -13,15 +13,14 @@ namespace kavel {
 namespace {
 
 using nlohmann::json;
-using testing::find_record;
+using test::find_record;
 
-class SettingsCommands : public testing::SettingsFixture {};
+class SettingsCommands : public test::SettingsFixture {};
 
 // ---- every setter: its change, its log line, its saved file ----
 
 struct SetterCase {
   const char* name;
-  SettingsCommand command;
   json args;
   std::function<void(AppSettings&)> change;  // what the command must do to the defaults
   const char* message;                        // its INFO line, or "" for none
@@ -35,7 +34,7 @@ class Setters : public SettingsCommands, public ::testing::WithParamInterface<Se
 TEST_P(Setters, ChangeTheRecordLogAndSave) {
   const auto& c = GetParam();
   LogCapture capture;
-  auto reply = call(c.command, c.name, c.args);
+  auto reply = call_named(settings_commands(), c.name, c.args);
   ASSERT_TRUE(reply) << reply.error();
   EXPECT_TRUE(reply->is_null());
   AppSettings expected;
@@ -63,35 +62,35 @@ TEST_P(Setters, ChangeTheRecordLogAndSave) {
 
 std::vector<SetterCase> preference_cases() {
   return {
-      {"update_dictation_mode", cmd_update_dictation_mode, {{"mode", "toggle"}},
+      {"update_dictation_mode", {{"mode", "toggle"}},
        [](AppSettings& s) { s.mode = DictationMode::Toggle; }, "Updated dictation mode", {{"mode", "Toggle"}}},
-      {"update_mic_device", cmd_update_mic_device, {{"deviceName", "USB \"Mic\""}},
+      {"update_mic_device", {{"deviceName", "USB \"Mic\""}},
        [](AppSettings& s) { s.mic_device = "USB \"Mic\""; }, "Updated audio input device preference",
        {{"mic_device", R"(Some("USB \"Mic\""))"}}},
-      {"update_mic_device", cmd_update_mic_device, {{"deviceName", nullptr}}, [](AppSettings&) {},
+      {"update_mic_device", {{"deviceName", nullptr}}, [](AppSettings&) {},
        "Updated audio input device preference", {{"mic_device", "None"}}},
-      {"update_inference_engine", cmd_update_inference_engine, {{"engine", ""}},
+      {"update_inference_engine", {{"engine", ""}},
        [](AppSettings& s) { s.inference_engine = ""; }, "Updated inference engine preference",
        {{"inference_engine", ""}}},
-      {"update_auto_stop_silence", cmd_update_auto_stop_silence, {{"enabled", true}},
+      {"update_auto_stop_silence", {{"enabled", true}},
        [](AppSettings& s) { s.auto_stop_silence = true; }, "Updated auto-stop on silence preference",
        {{"auto_stop_silence", "true"}}},
-      {"update_injection_method", cmd_update_injection_method, {{"method", "type_keys"}},
+      {"update_injection_method", {{"method", "type_keys"}},
        [](AppSettings& s) { s.injection_method = InjectionMethod::TypeKeys; },
        "Updated text injection method preference", {{"method", "TypeKeys"}}},
-      {"update_trailing_space", cmd_update_trailing_space, {{"enabled", false}},
+      {"update_trailing_space", {{"enabled", false}},
        [](AppSettings& s) { s.add_trailing_space = false; }, "Updated trailing space preference",
        {{"add_trailing_space", "false"}}},
-      {"update_sound_cues", cmd_update_sound_cues, {{"enabled", false}}, [](AppSettings& s) { s.sound_cues = false; },
+      {"update_sound_cues", {{"enabled", false}}, [](AppSettings& s) { s.sound_cues = false; },
        "Updated sound cues preference", {{"sound_cues", "false"}}},
-      {"update_history_enabled", cmd_update_history_enabled, {{"enabled", false}},
+      {"update_history_enabled", {{"enabled", false}},
        [](AppSettings& s) { s.history_enabled = false; }, "Updated history recording preference",
        {{"history_enabled", "false"}}},
-      {"complete_onboarding", cmd_complete_onboarding, json::object(),
+      {"complete_onboarding", json::object(),
        [](AppSettings& s) { s.onboarding_completed = true; }, "Marked onboarding wizard as completed", {}},
-      {"reset_onboarding", cmd_reset_onboarding, json::object(), [](AppSettings&) {},
+      {"reset_onboarding", json::object(), [](AppSettings&) {},
        "Reset onboarding status to re-run walkthrough", {}},
-      {"update_cleanup_toggles", cmd_update_cleanup_toggles,
+      {"update_cleanup_toggles",
        {{"removeFillerWords", false}, {"autoCapitalize", true}, {"collapseRepeatedWords", false}, {"spokenCommands", false}},
        [](AppSettings& s) {
          s.remove_filler_words = false;
@@ -101,44 +100,27 @@ std::vector<SetterCase> preference_cases() {
        "Updated cleanup rule toggles",
        {{"remove_filler_words", "false"}, {"auto_capitalize", "true"}, {"collapse_repeated_words", "false"},
         {"spoken_commands", "false"}}},
-      {"update_language", cmd_update_language, {{"language", "de"}}, [](AppSettings& s) { s.language = "de"; },
+      {"update_language", {{"language", "de"}}, [](AppSettings& s) { s.language = "de"; },
        "Language preference updated", {{"language", "de"}}},
-      {"update_gpu_acceleration", cmd_update_gpu_acceleration, {{"enabled", true}},
-       [](AppSettings& s) { s.gpu_acceleration = true; }, "Updated GPU acceleration preference",
-       {{"gpu_acceleration", "true"}}},
-      {"update_smart_cleanup", cmd_update_smart_cleanup, {{"enabled", true}},
-       [](AppSettings& s) { s.smart_cleanup_enabled = true; }, "Updated smart cleanup preference",
-       {{"smart_cleanup", "true"}, {"tone", "natural"}}},
-      {"update_smart_cleanup", cmd_update_smart_cleanup, {{"enabled", false}, {"tone", "casual"}},
-       [](AppSettings& s) { s.smart_cleanup_tone = "casual"; }, "Updated smart cleanup preference",
-       {{"smart_cleanup", "false"}, {"tone", "casual"}}},
-      {"update_per_app_profiles_enabled", cmd_update_per_app_profiles_enabled, {{"enabled", true}},
+      {"update_per_app_profiles_enabled", {{"enabled", true}},
        [](AppSettings& s) { s.per_app_profiles_enabled = true; }, "Updated per-app profiles master preference",
        {{"per_app_profiles", "true"}}},
-      {"update_sync_history", cmd_update_sync_history, {{"enabled", true}}, [](AppSettings& s) { s.sync_history = true; },
+      {"update_sync_history", {{"enabled", true}}, [](AppSettings& s) { s.sync_history = true; },
        "Updated sync history preference", {{"sync_history", "true"}}},
   };
 }
 
 std::vector<SetterCase> formatting_cases() {
   std::vector<SetterCase> cases = {
-      {"update_overlay_style", cmd_update_overlay_style, {{"style", ""}}, [](AppSettings& s) { s.overlay_style = ""; },
+      {"update_overlay_style", {{"style", ""}}, [](AppSettings& s) { s.overlay_style = ""; },
        "", {}},
-      {"update_overlay_position", cmd_update_overlay_position, {{"position", "middle"}},
-       [](AppSettings& s) { s.overlay_position = "middle"; }, "", {}},
-      {"update_overlay_theme", cmd_update_overlay_theme, {{"theme", "dark"}}, [](AppSettings& s) { s.overlay_theme = "dark"; },
+      {"update_overlay_theme", {{"theme", "dark"}}, [](AppSettings& s) { s.overlay_theme = "dark"; },
        "", {}},
-      {"update_overlay_show_timer", cmd_update_overlay_show_timer, {{"show", false}},
+      {"update_overlay_show_timer", {{"show", false}},
        [](AppSettings& s) { s.overlay_show_timer = false; }, "", {}},
-      {"update_whisper_mode", cmd_update_whisper_mode, {{"enabled", false}},
+      {"update_whisper_mode", {{"enabled", false}},
        [](AppSettings& s) { s.whisper_mode = false; }, "", {}},
-      {"update_transform_hotkey", cmd_update_transform_hotkey, json::object(),
-       [](AppSettings& s) { s.transform_hotkey.reset(); }, "Updated transform selection hotkey",
-       {{"transform_hotkey", "None"}}},
-      {"update_transform_hotkey", cmd_update_transform_hotkey, {{"hotkey", "not a shortcut"}},
-       [](AppSettings& s) { s.transform_hotkey = "not a shortcut"; }, "Updated transform selection hotkey",
-       {{"transform_hotkey", R"(Some("not a shortcut"))"}}},
-      {"update_transform_settings", cmd_update_transform_settings,
+      {"update_transform_settings",
        {{"transformSelectionEnabled", false}, {"selfCorrectionEnabled", false}},
        [](AppSettings& s) {
          s.transform_selection_enabled = false;
@@ -146,7 +128,7 @@ std::vector<SetterCase> formatting_cases() {
        },
        "Updated selection transform settings",
        {{"transform_selection_enabled", "false"}, {"self_correction_enabled", "false"}}},
-      {"update_developer_settings", cmd_update_developer_settings,
+      {"update_developer_settings",
        {{"devModeEnabled", false}, {"devModeAutoDetect", false}, {"voiceCommandsEnabled", false}},
        [](AppSettings& s) {
          s.dev_mode_auto_detect = false;
@@ -154,7 +136,7 @@ std::vector<SetterCase> formatting_cases() {
        },
        "Updated developer & voice command settings",
        {{"dev_mode_enabled", "false"}, {"dev_mode_auto_detect", "false"}, {"voice_commands_enabled", "false"}}},
-      {"update_translation_settings", cmd_update_translation_settings,
+      {"update_translation_settings",
        {{"translationMode", true}, {"translationTarget", "de"}},
        [](AppSettings& s) {
          s.translation_mode = true;
@@ -164,61 +146,60 @@ std::vector<SetterCase> formatting_cases() {
   };
   struct Flag {
     const char* command;
-    SettingsCommand run;
     const char* key;
     bool AppSettings::*field;
     const char* field_name;
     const char* message;
   };
   const Flag flags[] = {
-      {"update_auto_list_formatting", cmd_update_auto_list_formatting, "autoListFormatting",
+      {"update_auto_list_formatting", "autoListFormatting",
        &AppSettings::auto_list_formatting, "auto_list_formatting", "Updated auto list formatting setting"},
-      {"update_inline_math_setting", cmd_update_inline_math_setting, "inlineMathEnabled",
+      {"update_inline_math_setting", "inlineMathEnabled",
        &AppSettings::inline_math_enabled, "inline_math_enabled", "Updated inline math solver setting"},
-      {"update_media_pause_setting", cmd_update_media_pause_setting, "mediaPauseEnabled",
+      {"update_media_pause_setting", "mediaPauseEnabled",
        &AppSettings::media_pause_enabled, "media_pause_enabled", "Updated media pause setting"},
-      {"update_auto_copy_to_clipboard_setting", cmd_update_auto_copy_to_clipboard_setting, "autoCopyToClipboard",
+      {"update_auto_copy_to_clipboard_setting", "autoCopyToClipboard",
        &AppSettings::auto_copy_to_clipboard, "auto_copy_to_clipboard", "Updated auto-copy to clipboard setting"},
-      {"update_numbers_and_units_setting", cmd_update_numbers_and_units_setting, "numbersAndUnitsFormatting",
+      {"update_numbers_and_units_setting", "numbersAndUnitsFormatting",
        &AppSettings::numbers_and_units_formatting, "numbers_and_units_formatting",
        "Updated numbers and units formatting setting"},
-      {"update_smart_continuation_setting", cmd_update_smart_continuation_setting, "smartContinuationCasing",
+      {"update_smart_continuation_setting", "smartContinuationCasing",
        &AppSettings::smart_continuation_casing, "smart_continuation_casing", "Updated smart continuation casing setting"},
-      {"update_smart_question_detection_setting", cmd_update_smart_question_detection_setting, "smartQuestionDetection",
+      {"update_smart_question_detection_setting", "smartQuestionDetection",
        &AppSettings::smart_question_detection, "smart_question_detection", "Updated smart question detection setting"},
-      {"update_markdown_formatting_setting", cmd_update_markdown_formatting_setting, "markdownFormattingEnabled",
+      {"update_markdown_formatting_setting", "markdownFormattingEnabled",
        &AppSettings::markdown_formatting_enabled, "markdown_formatting_enabled", "Updated markdown formatting setting"},
-      {"update_tech_jargon_formatting_setting", cmd_update_tech_jargon_formatting_setting, "techJargonFormatting",
+      {"update_tech_jargon_formatting_setting", "techJargonFormatting",
        &AppSettings::tech_jargon_formatting, "tech_jargon_formatting", "Updated tech jargon formatting setting"},
-      {"update_spoken_emojis_setting", cmd_update_spoken_emojis_setting, "spokenEmojisEnabled",
+      {"update_spoken_emojis_setting", "spokenEmojisEnabled",
        &AppSettings::spoken_emojis_enabled, "spoken_emojis_enabled", "Updated spoken emojis setting"},
-      {"update_conversational_acronyms_setting", cmd_update_conversational_acronyms_setting,
+      {"update_conversational_acronyms_setting",
        "conversationalAcronymsEnabled", &AppSettings::conversational_acronyms_enabled,
        "conversational_acronyms_enabled", "Updated conversational acronyms setting"},
-      {"update_smart_url_email_formatting_setting", cmd_update_smart_url_email_formatting_setting,
+      {"update_smart_url_email_formatting_setting",
        "smartUrlEmailFormatting", &AppSettings::smart_url_email_formatting, "smart_url_email_formatting",
        "Updated smart URL and email formatting setting"},
-      {"update_smart_enclosures_setting", cmd_update_smart_enclosures_setting, "smartEnclosuresEnabled",
+      {"update_smart_enclosures_setting", "smartEnclosuresEnabled",
        &AppSettings::smart_enclosures_enabled, "smart_enclosures_enabled", "Updated smart enclosures setting"},
-      {"update_smart_casing_setting", cmd_update_smart_casing_setting, "smartCasingFormatting",
+      {"update_smart_casing_setting", "smartCasingFormatting",
        &AppSettings::smart_casing_formatting, "smart_casing_formatting", "Updated smart spoken casing setting"},
-      {"update_smart_table_setting", cmd_update_smart_table_setting, "smartTableFormatting",
+      {"update_smart_table_setting", "smartTableFormatting",
        &AppSettings::smart_table_formatting, "smart_table_formatting", "Updated smart spoken table setting"},
-      {"update_smart_datetime_setting", cmd_update_smart_datetime_setting, "smartDatetimeFormatting",
+      {"update_smart_datetime_setting", "smartDatetimeFormatting",
        &AppSettings::smart_datetime_formatting, "smart_datetime_formatting", "Updated smart spoken date and time setting"},
-      {"update_smart_paths_setting", cmd_update_smart_paths_setting, "smartPathsAndCallouts",
+      {"update_smart_paths_setting", "smartPathsAndCallouts",
        &AppSettings::smart_paths_and_callouts, "smart_paths_and_callouts", "Updated smart paths and callouts setting"},
-      {"update_smart_directives_setting", cmd_update_smart_directives_setting, "smartToneAndDirectives",
+      {"update_smart_directives_setting", "smartToneAndDirectives",
        &AppSettings::smart_tone_and_directives, "smart_tone_and_directives", "Updated smart tone and directives setting"},
-      {"update_smart_coding_snippets_setting", cmd_update_smart_coding_snippets_setting, "smartCodingSnippets",
+      {"update_smart_coding_snippets_setting", "smartCodingSnippets",
        &AppSettings::smart_coding_snippets, "smart_coding_snippets", "Updated smart coding snippets setting"},
-      {"update_smart_multilingual_setting", cmd_update_smart_multilingual_setting, "smartMultilingualMode",
+      {"update_smart_multilingual_setting", "smartMultilingualMode",
        &AppSettings::smart_multilingual_mode, "smart_multilingual_mode", "Updated smart multilingual mode setting"},
   };
   for (const auto& f : flags) {
     // Every default of these is true except media pause and auto-copy: set the opposite.
     const bool value = !(AppSettings{}.*f.field);
-    cases.push_back({f.command, f.run, {{f.key, value}}, [f, value](AppSettings& s) { s.*f.field = value; }, f.message,
+    cases.push_back({f.command, {{f.key, value}}, [f, value](AppSettings& s) { s.*f.field = value; }, f.message,
                      {{f.field_name, value ? "true" : "false"}}});
   }
   return cases;
@@ -233,7 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Formatting, Setters, ::testing::ValuesIn(formatting_cas
 
 struct ArgumentErrorCase {
   const char* name;
-  SettingsCommand command;
   json args;
   std::string error;
 };
@@ -244,7 +224,7 @@ class ArgumentErrors : public SettingsCommands, public ::testing::WithParamInter
 
 TEST_P(ArgumentErrors, ChangeNothing) {
   const auto& c = GetParam();
-  auto reply = call(c.command, c.name, c.args);
+  auto reply = call_named(settings_commands(), c.name, c.args);
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), c.error);
   EXPECT_EQ(current(), default_settings());
@@ -254,50 +234,42 @@ TEST_P(ArgumentErrors, ChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentErrors,
     ::testing::Values(
-        ArgumentErrorCase{"update_dictation_mode", cmd_update_dictation_mode, {{"mode", "Toggle"}},
+        ArgumentErrorCase{"update_dictation_mode", {{"mode", "Toggle"}},
                           "invalid args `mode` for command `update_dictation_mode`: unknown variant `Toggle`, expected "
                           "`hold_to_talk` or `toggle`"},
-        ArgumentErrorCase{"update_injection_method", cmd_update_injection_method, {{"method", "paste"}},
+        ArgumentErrorCase{"update_injection_method", {{"method", "paste"}},
                           "invalid args `method` for command `update_injection_method`: unknown variant `paste`, "
                           "expected `clipboard` or `type_keys`"},
-        ArgumentErrorCase{"update_sound_cues", cmd_update_sound_cues, json::object(),
+        ArgumentErrorCase{"update_sound_cues", json::object(),
                           "invalid args `enabled` for command `update_sound_cues`: command update_sound_cues missing "
                           "required key enabled"},
-        ArgumentErrorCase{"update_sound_cues", cmd_update_sound_cues, {{"enabled", nullptr}},
+        ArgumentErrorCase{"update_sound_cues", {{"enabled", nullptr}},
                           "invalid args `enabled` for command `update_sound_cues`: invalid type: null, expected a boolean"},
-        ArgumentErrorCase{"update_sound_cues", cmd_update_sound_cues, {{"enabled", 1}},
+        ArgumentErrorCase{"update_sound_cues", {{"enabled", 1}},
                           "invalid args `enabled` for command `update_sound_cues`: invalid type: integer `1`, expected "
                           "a boolean"},
-        ArgumentErrorCase{"update_cleanup_toggles", cmd_update_cleanup_toggles, {{"removeFillerWords", false}},
+        ArgumentErrorCase{"update_cleanup_toggles", {{"removeFillerWords", false}},
                           "invalid args `autoCapitalize` for command `update_cleanup_toggles`: command "
                           "update_cleanup_toggles missing required key autoCapitalize"},
-        ArgumentErrorCase{"update_mic_device", cmd_update_mic_device, {{"deviceName", 5}},
+        ArgumentErrorCase{"update_mic_device", {{"deviceName", 5}},
                           "invalid args `deviceName` for command `update_mic_device`: invalid type: integer `5`, "
                           "expected a string"},
-        ArgumentErrorCase{"update_whisper_mode", cmd_update_whisper_mode, {{"enabled", true}, {"sensitivity", "2"}},
+        ArgumentErrorCase{"update_whisper_mode", {{"enabled", true}, {"sensitivity", "2"}},
                           "invalid args `sensitivity` for command `update_whisper_mode`: invalid type: string \"2\", "
                           "expected f32"},
-        ArgumentErrorCase{"update_whisper_mode", cmd_update_whisper_mode, {{"sensitivity", 2}},
+        ArgumentErrorCase{"update_whisper_mode", {{"sensitivity", 2}},
                           "invalid args `enabled` for command `update_whisper_mode`: command update_whisper_mode "
                           "missing required key enabled"},
-        ArgumentErrorCase{"update_translation_settings", cmd_update_translation_settings, {{"translationMode", true}},
+        ArgumentErrorCase{"update_translation_settings", {{"translationMode", true}},
                           "invalid args `translationTarget` for command `update_translation_settings`: command "
                           "update_translation_settings missing required key translationTarget"},
-        ArgumentErrorCase{"update_language", cmd_update_language, json::array({"de"}),
+        ArgumentErrorCase{"update_language", json::array({"de"}),
                           "invalid args `language` for command `update_language`: command update_language missing "
                           "required key language"},
-        ArgumentErrorCase{"set_autostart", cmd_set_autostart, {{"enabled", "yes"}},
+        ArgumentErrorCase{"set_autostart", {{"enabled", "yes"}},
                           "invalid args `enabled` for command `set_autostart`: invalid type: string \"yes\", expected "
                           "a boolean"},
-        ArgumentErrorCase{"set_active_model", cmd_set_active_model, {{"modelName", "../../secrets.bin"}},
-                          "Invalid model name '../../secrets.bin': expected a model file name or a cloud engine id"},
-        ArgumentErrorCase{"set_active_model", cmd_set_active_model, {{"modelName", "/etc/passwd"}},
-                          "Invalid model name '/etc/passwd': expected a model file name or a cloud engine id"},
-        ArgumentErrorCase{"set_active_model", cmd_set_active_model, {{"modelName", "models\\x.bin"}},
-                          "Invalid model name 'models\\x.bin': expected a model file name or a cloud engine id"},
-        ArgumentErrorCase{"set_active_model", cmd_set_active_model, {{"modelName", ""}},
-                          "Invalid model name '': expected a model file name or a cloud engine id"},
-        ArgumentErrorCase{"add_dictionary_entry", cmd_add_dictionary_entry, {{"from", "a"}},
+        ArgumentErrorCase{"add_dictionary_entry", {{"from", "a"}},
                           "invalid args `to` for command `add_dictionary_entry`: command add_dictionary_entry missing "
                           "required key to"}),
     [](const auto& info) { return std::to_string(info.index) + "_" + info.param.name; });
@@ -320,32 +292,6 @@ TEST_F(SettingsCommands, GetSettingsRepliesTheCompactRecord) {
   EXPECT_EQ(to_json_compact(*reply), settings_to_json(current()));
   EXPECT_EQ(reply->begin().key(), "hotkey");
   EXPECT_EQ((*reply)["language"], "fr");
-}
-
-TEST_F(SettingsCommands, ActiveModelSetsTheEngineByTheNamesForm) {
-  struct Case {
-    const char* model;
-    const char* engine;
-  };
-  const Case cases[] = {
-      {"cloud:groq:whisper-large-v3-turbo", "cloud"},
-      {"ggml-base.en-q5_1.bin", "whisper_cpp"},
-      {"cloud:custom.onnx", "onnx"},  // the ending wins over the prefix
-      {"ggml-small.BIN", "onnx"},     // no rule: the engine stays as it was
-      {"model", "onnx"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.model);
-    LogCapture capture;
-    ASSERT_TRUE(call(cmd_set_active_model, "set_active_model", {{"modelName", c.model}}));
-    EXPECT_EQ(current().model_name, c.model);
-    EXPECT_EQ(current().inference_engine, c.engine);
-    auto record = find_record(capture, "Active speech model & engine updated");
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->field("model"), c.model);
-    EXPECT_EQ(record->field("engine"), c.engine);
-  }
-  EXPECT_EQ(saved(), current());
 }
 
 TEST_F(SettingsCommands, WhisperSensitivityIsHeldToItsRange) {
@@ -394,15 +340,15 @@ TEST_F(SettingsCommands, TogglePauseRepliesTheNewValueEvenWhenTheSaveFails) {
 
 TEST_F(SettingsCommands, AFailedSaveIsReportedAndTheChangeStaysInMemory) {
   break_config_dir();
-  auto reply = call(cmd_update_overlay_position, "update_overlay_position", {{"position", "top_right"}});
+  auto reply = call_named(settings_commands(), "update_overlay_style", {{"style", "compact"}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "Failed to resolve app config directory: no roaming folder");
-  EXPECT_EQ((*call(cmd_get_settings, "get_settings"))["overlay_position"], "top_right");
+  EXPECT_EQ((*call(cmd_get_settings, "get_settings"))["overlay_style"], "compact");
 }
 
 TEST_F(SettingsCommands, CommandsInQuickSuccessionAreBothSaved) {
   ASSERT_TRUE(call(cmd_update_language, "update_language", {{"language", "it"}}));
-  ASSERT_TRUE(call(cmd_update_sound_cues, "update_sound_cues", {{"enabled", false}}));
+  ASSERT_TRUE(call_named(settings_commands(), "update_sound_cues", {{"enabled", false}}));
   EXPECT_EQ(saved()->language, "it");
   EXPECT_FALSE(saved()->sound_cues);
 }
@@ -435,7 +381,7 @@ TEST_F(SettingsCommands, APoisonedLockFailsEveryStateCommand) {
     EXPECT_EQ(reply.error(), kSettingsLockError);
     ++checked;
   }
-  EXPECT_EQ(checked, 56u);
+  EXPECT_EQ(checked, 51u);
   EXPECT_FALSE(std::filesystem::exists(settings_file()));
 }
 
@@ -468,7 +414,7 @@ TEST(SettingsCommandBindings, NameEveryCommandOnce) {
     EXPECT_TRUE(names.insert(binding.name).second) << binding.name;
     EXPECT_NE(binding.run_with_settings == nullptr, binding.run == nullptr) << binding.name;
   }
-  EXPECT_EQ(names.size(), 57u);
+  EXPECT_EQ(names.size(), 52u);
   EXPECT_TRUE(names.contains("update_smart_multilingual_setting"));
   EXPECT_TRUE(names.contains("is_autostart_enabled"));
 }

@@ -9,11 +9,11 @@ namespace kavel {
 namespace {
 
 using nlohmann::json;
-using testing::find_record;
+using test::find_record;
 
 constexpr std::int64_t kNow = 1'700'000'000'123;
 
-class ListCommands : public testing::SettingsFixture {
+class ListCommands : public test::SettingsFixture {
  protected:
   // Time stands still: every id below is made within one millisecond.
   VirtualClock clock_{WallClock::time_point{} + std::chrono::milliseconds(kNow)};

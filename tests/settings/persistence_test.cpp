@@ -12,12 +12,12 @@ namespace kavel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::find_record;
-using testing::read_file_text;
-using testing::read_test_data;
-using testing::write_file_text;
+using test::find_record;
+using test::read_file_text;
+using test::read_test_data;
+using test::write_file_text;
 
-class Persistence : public testing::SettingsFixture {
+class Persistence : public test::SettingsFixture {
  protected:
   // Every file of the configuration folder other than settings.json.
   std::vector<fs::path> other_files() const {

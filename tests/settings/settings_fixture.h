@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +19,9 @@
 #include "core/command.h"
 #include "settings/settings_json.h"
 #include "settings/state.h"
-#include "settings/test_support.h"
+#include "support/files.h"
 
-namespace kavel::testing {
+namespace kavel::test {
 
 class SettingsFixture : public ::testing::Test {
  protected:
@@ -57,6 +58,19 @@ class SettingsFixture : public ::testing::Test {
   CommandResult call(PlainCommand command, std::string_view name, nlohmann::json args = nlohmann::json::object()) {
     const IpcPayload payload{std::move(args)};
     return command(IpcArgs{name, payload});
+  }
+
+  // Runs the command called `name` in a module's table (the one-flag switches have no function of
+  // their own); a missing name fails the test.
+  CommandResult call_named(std::span<const CommandSpec> table, std::string_view name,
+                           nlohmann::json args = nlohmann::json::object()) {
+    for (const auto& row : table) {
+      if (row.name != name) continue;
+      return row.run_with_settings != nullptr ? call(row.run_with_settings, name, std::move(args))
+                                              : call(row.run, name, std::move(args));
+    }
+    ADD_FAILURE() << "no command " << name;
+    return std::unexpected("no command");
   }
 
   // The record in the state (read through a poisoned lock too).
@@ -99,4 +113,4 @@ inline std::optional<LogRecord> find_record(const LogCapture& capture, std::stri
   return std::nullopt;
 }
 
-}  // namespace kavel::testing
+}  // namespace kavel::test

@@ -6,12 +6,12 @@
 #include <limits>
 #include <string>
 
-#include "settings/test_support.h"
+#include "support/files.h"
 
 namespace kavel {
 namespace {
 
-using testing::read_test_data;
+using test::read_test_data;
 
 // The four required keys and nothing else.
 constexpr const char* kMinimal = R"({"hotkey":"F9","mode":"toggle","model_name":"m.bin","is_paused":true})";

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-namespace kavel::test_support {
+namespace kavel::test {
 
 struct ReceivedUpload {
   std::string path;
@@ -84,4 +84,4 @@ class FakeTranscriptionServer {
   std::vector<ReceivedUpload> uploads_;
 };
 
-}  // namespace kavel::test_support
+}  // namespace kavel::test

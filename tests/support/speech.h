@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-namespace kavel::test_support {
+namespace kavel::test {
 
 // Speech of `text` between `silence_before_s` and `silence_after_s` seconds of digital silence,
 // as 16 kHz mono samples. Empty when a tool is missing or fails.
@@ -47,4 +47,4 @@ inline bool write_speech_wav(const std::string& text, double silence_before_s, d
   return ok;
 }
 
-}  // namespace kavel::test_support
+}  // namespace kavel::test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "support/files.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ using json = nlohmann::ordered_json;
 
 class KavelIpc : public testing::Test {
  protected:
-  KavelIpc() {
-    std::string pattern = (fs::temp_directory_path() / "kavel-ipc-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~KavelIpc() override { fs::remove_all(dir_); }
-
   // Runs kavel-ipc on `requests` (one JSON text per line) and returns its output lines parsed.
   std::vector<json> run(const std::vector<std::string>& requests, const std::string& extra_args = "") {
     {
@@ -50,7 +45,8 @@ class KavelIpc : public testing::Test {
     return text.str();
   }
 
-  fs::path dir_;
+  kavel::test::TempDir temp_{"kavel-ipc"};
+  const fs::path dir_ = temp_.path();
   int exit_status_ = -1;
 };
 

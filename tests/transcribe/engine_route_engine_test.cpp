@@ -49,7 +49,7 @@ class JobRoute : public ::testing::Test {
   static bool ran_locally(const LogCapture& logs) { return logs.contains_text("Executing whisper.cpp inference"); }
 
   static fs::path* dir_;
-  test_support::FakeTranscriptionServer server_;
+  test::FakeTranscriptionServer server_;
   const std::vector<float> samples_ = std::vector<float>(16000, 0.05f);
 };
 fs::path* JobRoute::dir_ = nullptr;

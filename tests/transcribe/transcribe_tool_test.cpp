@@ -55,8 +55,8 @@ class TranscribeTool : public ::testing::Test {
     dir_ = new fs::path(fs::temp_directory_path() / fmt::format("kavel-transcribe-tool-{}", ::getpid()));
     fs::create_directories(*dir_);
     ASSERT_TRUE(testmodels::write_random_whisper_model(*dir_ / "ggml-micro.bin", testmodels::micro_whisper_shape()));
-    ASSERT_TRUE(test_support::write_speech_wav("Meet me at the station at nine.", 0.5, 0.5, *dir_ / "short.wav"));
-    ASSERT_TRUE(test_support::write_speech_wav("The long recording starts here.", 1, 30, *dir_ / "long.wav"));
+    ASSERT_TRUE(test::write_speech_wav("Meet me at the station at nine.", 0.5, 0.5, *dir_ / "short.wav"));
+    ASSERT_TRUE(test::write_speech_wav("The long recording starts here.", 1, 30, *dir_ / "long.wav"));
   }
   static void TearDownTestSuite() {
     fs::remove_all(*dir_);

@@ -40,7 +40,7 @@ class WhisperEngine : public ::testing::Test {
     fs::create_directories(*root_);
     model_ = new fs::path(*root_ / "ggml-micro.bin");
     ASSERT_TRUE(testmodels::write_random_whisper_model(*model_, testmodels::micro_whisper_shape()));
-    speech_ = new std::vector<float>(test_support::synthesize_speech("Please send the report by Friday.", 0.3, 0.3));
+    speech_ = new std::vector<float>(test::synthesize_speech("Please send the report by Friday.", 0.3, 0.3));
   }
   static void TearDownTestSuite() {
     fs::remove_all(*root_);

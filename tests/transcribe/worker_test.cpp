@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-#include "cleanup/cleanup.h"
 #include "cloud_transcribe/cloud.h"
 #include "core/log.h"
 #include "history/history.h"
@@ -53,14 +52,13 @@ class Worker : public ::testing::Test {
   }
 
   fs::path config_;
-  test_support::FakeTranscriptionServer server_;
+  test::FakeTranscriptionServer server_;
 };
 
 TEST_F(Worker, CleanedTextIsRecordedAndReported) {
   LogCapture logs;
   run_cloud_job("so um we should ship it on friday");
-  const std::string cleaned = cleanup_transcript("so um we should ship it on friday", default_settings(), false).text;
-  ASSERT_FALSE(cleaned.empty());
+  const std::string cleaned = "So we should ship it on Friday";
 
   const auto done = events_named("transcription-done");
   ASSERT_EQ(done.size(), 1u);
@@ -71,8 +69,8 @@ TEST_F(Worker, CleanedTextIsRecordedAndReported) {
   const auto states = events_named("dictation-state");
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states[0]["state"], "done");
-  EXPECT_EQ(states[0]["word_count"], count_words(cleaned));
-  EXPECT_EQ(states[0]["wpm"], *words_per_minute(count_words(cleaned), 32000));
+  EXPECT_EQ(states[0]["word_count"], 7);
+  EXPECT_EQ(states[0]["wpm"], 210);  // 7 words in 32000 samples, 2 s
 
   const auto history = load_history();
   ASSERT_EQ(history.size(), 1u);
@@ -95,7 +93,7 @@ TEST_F(Worker, CleanedTextIsRecordedAndReported) {
   ASSERT_NE(processed, nullptr);
   EXPECT_EQ(processed->target, "kavel_lib::cleanup");
   EXPECT_EQ(processed->field("raw_len"), "33");
-  EXPECT_EQ(processed->field("cleaned_len"), std::to_string(cleaned.size()));
+  EXPECT_EQ(processed->field("cleaned_len"), "30");
   EXPECT_EQ(processed->field("is_dev_mode"), "false");
 }
 

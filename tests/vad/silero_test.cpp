@@ -20,7 +20,7 @@ std::vector<float> frame_probabilities(VadDetector& detector, const std::vector<
 
 class SileroDetector : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { speech_ = new std::vector<float>(test_support::synthesize_speech(
+  static void SetUpTestSuite() { speech_ = new std::vector<float>(test::synthesize_speech(
                                      "The quick brown fox jumps over the lazy dog near the river bank.", 1.5, 1.5)); }
   static void TearDownTestSuite() { delete speech_; }
   static std::vector<float>* speech_;

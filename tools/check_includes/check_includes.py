@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Checks the include rules between the modules under src/.
+
+A module is a folder directly under src/ (the platform layer's subfolders, such as
+platform/linux or platform/process, are modules of their own: they are the libraries the
+platform headers are split into). A module may include any header of another module except
+the files under an `internal/` folder, which only the module itself includes. The modules'
+includes must not form a cycle.
+
+Usage: check_includes.py SRC_DIR; prints every finding and exits 1 when there is one.
+"""
+import pathlib
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
+
+
+def module_of(relative: pathlib.PurePosixPath) -> str:
+    parts = relative.parts
+    if parts[0] == "platform" and len(parts) > 2:
+        return f"platform/{parts[1]}"
+    return parts[0]
+
+
+def is_internal(relative: pathlib.PurePosixPath) -> bool:
+    return "internal" in relative.parts[:-1]
+
+
+def find_cycle(graph: dict[str, set[str]]) -> list[str] | None:
+    """One cycle of the graph as a list of modules (first repeated at the end), or None."""
+    state: dict[str, int] = {}  # 1 on the current path, 2 done
+    path: list[str] = []
+
+    def visit(node: str) -> list[str] | None:
+        state[node] = 1
+        path.append(node)
+        for nxt in sorted(graph.get(node, ())):
+            if state.get(nxt) == 1:
+                return path[path.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt)
+                if found:
+                    return found
+        path.pop()
+        state[node] = 2
+        return None
+
+    for node in sorted(graph):
+        if node not in state:
+            found = visit(node)
+            if found:
+                return found
+    return None
+
+
+def check(src: pathlib.Path) -> list[str]:
+    findings = []
+    graph: dict[str, set[str]] = {}
+    for file in sorted(src.rglob("*")):
+        if file.suffix not in SOURCE_SUFFIXES or len(file.relative_to(src).parts) < 2:
+            continue
+        relative = pathlib.PurePosixPath(file.relative_to(src).as_posix())
+        own = module_of(relative)
+        for target in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+            included = pathlib.PurePosixPath(target)
+            if len(included.parts) < 2 or not (src / included).is_file():
+                continue  # a header of the same folder or of a library
+            other = module_of(included)
+            if other == own:
+                continue
+            graph.setdefault(own, set()).add(other)
+            if is_internal(included):
+                findings.append(f"{relative}: includes {target}, an internal header of module {other}")
+    cycle = find_cycle(graph)
+    if cycle:
+        findings.append("module cycle: " + " -> ".join(cycle))
+    return findings
+
+
+def main() -> int:
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    findings = check(pathlib.Path(sys.argv[1]))
+    for finding in findings:
+        print(finding)
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
