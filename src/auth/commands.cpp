@@ -77,16 +77,13 @@ CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
     AuthState& state = **guard;
     state.user = profile;
     state.id_token = *id_token;
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(wall_now().time_since_epoch()).count();
-    state.token_expires_at = static_cast<std::uint64_t>(now > 0 ? now : 0) + 3600;
+    state.token_expires_at = unix_now_seconds() + 3600;
     state.is_offline = false;
     state.pending_sign_in.reset();
     state.last_error.reset();
     ++state.session;
   }
-  AuthStateSnapshot snapshot;
-  snapshot.is_authenticated = true;
-  snapshot.user = std::move(profile);
+  const AuthStateSnapshot snapshot = signed_in_snapshot(std::move(profile));
   (void)emit_auth_state_changed(snapshot);
   return auth_snapshot_to_json(snapshot);
 }

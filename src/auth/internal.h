@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "auth/auth.h"
 #include "core/http.h"
 
 namespace kavel {
@@ -15,6 +16,12 @@ std::string secure_token_base_url();
 
 // Logs "Launching default system browser: {url}" and opens it (http and https only).
 std::expected<void, std::string> open_url_in_browser(std::string_view url);
+
+// The snapshot announcing a signed-in user, built for the occasion.
+AuthStateSnapshot signed_in_snapshot(UserProfile profile);
+
+// Wall-clock Unix time in whole seconds; 0 before 1970.
+std::uint64_t unix_now_seconds();
 
 // A request to `url` with the sign-in time-outs set.
 HttpRequest auth_request(std::string url);

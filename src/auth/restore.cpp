@@ -14,19 +14,6 @@
 namespace kavel {
 namespace {
 
-AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
-  AuthStateSnapshot snapshot;
-  snapshot.is_authenticated = true;
-  snapshot.user = std::move(profile);
-  return snapshot;
-}
-
-std::uint64_t unix_now_seconds() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
 // The session counter now, or nullopt when the state is missing or poisoned.
 std::optional<std::uint64_t> current_session() {
   SharedAuthState* shared = find_auth_state();

@@ -45,19 +45,6 @@ AuthStateSnapshot waiting_snapshot(std::string sign_in_url) {
   return snapshot;
 }
 
-AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
-  AuthStateSnapshot snapshot;
-  snapshot.is_authenticated = true;
-  snapshot.user = std::move(profile);
-  return snapshot;
-}
-
-std::uint64_t unix_now_seconds() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
 std::string_view before_query(std::string_view link) { return link.substr(0, link.find('?')); }
 
 struct LinkQuery {

@@ -1,6 +1,7 @@
 #include <mutex>
 
 #include "auth/auth.h"
+#include "auth/internal.h"
 #include "core/log.h"
 #include "settings/events.h"
 
@@ -70,6 +71,19 @@ nlohmann::ordered_json auth_snapshot_to_json(const AuthStateSnapshot& snapshot) 
   json["signInUrl"] = optional_text(snapshot.sign_in_url);
   json["error"] = optional_text(snapshot.error);
   return json;
+}
+
+AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
+  AuthStateSnapshot snapshot;
+  snapshot.is_authenticated = true;
+  snapshot.user = std::move(profile);
+  return snapshot;
+}
+
+std::uint64_t unix_now_seconds() {
+  const auto since_epoch = wall_now().time_since_epoch();
+  if (since_epoch.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 std::expected<void, std::string> emit_auth_state_changed(const AuthStateSnapshot& snapshot) {
