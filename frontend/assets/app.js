@@ -97,7 +97,7 @@ function onboardingView(settings, refresh) {
     start, status);
 }
 
-function homeView(settings, refresh) {
+function homeView(settings, refresh, account) {
   const status = el("p", { class: "status" });
   const pause = el("button", {}, settings.is_paused ? "Resume dictation" : "Pause dictation");
   pause.addEventListener("click", async () => {
@@ -116,9 +116,33 @@ function homeView(settings, refresh) {
       row("Mode", MODE_NAMES[settings.mode] ?? settings.mode),
       row("Microphone", settings.mic_device ?? "System default"),
       row("Speech model", settings.model_name),
-      row("Language", settings.language)),
+      row("Language", settings.language),
+      account(status).element),
     el("div", { class: "actions" }, pause),
     status);
+}
+
+// The account line: who is signed in, and the one button that signs in or out.
+function accountRow(status) {
+  const line = el("span", { class: "account-state" }, "Checking…");
+  const button = el("button", { class: "account-action" }, "Sign in");
+  let signedIn = false;
+  const show = (snapshot) => {
+    signedIn = Boolean(snapshot && snapshot.isAuthenticated);
+    if (signedIn) line.textContent = `Signed in as ${snapshot.user?.email || snapshot.user?.uid || "unknown user"}`;
+    else if (snapshot?.isWaiting) line.textContent = "Waiting for the browser…";
+    else line.textContent = snapshot?.error ?? "Not signed in";
+    button.textContent = signedIn ? "Sign out" : "Sign in";
+  };
+  button.addEventListener("click", async () => {
+    try {
+      await invoke(signedIn ? "sign_out" : "start_sign_in");
+    } catch (error) {
+      status.textContent = errorText(error);
+    }
+  });
+  invoke("get_auth_state").then(show, (error) => { line.textContent = errorText(error); });
+  return { element: row("Account", el("span", {}, line, " ", button)), show };
 }
 
 function startSettings(root) {
@@ -126,8 +150,14 @@ function startSettings(root) {
   root.append(titleBar(), main);
   document.body.classList.add("settings-window");
 
+  let showAccount = () => {};
+  const account = (status) => {
+    const made = accountRow(status);
+    showAccount = made.show;
+    return made;
+  };
   const render = (settings) => {
-    const view = settings.onboarding_completed ? homeView(settings, refresh) : onboardingView(settings, refresh);
+    const view = settings.onboarding_completed ? homeView(settings, refresh, account) : onboardingView(settings, refresh);
     main.replaceChildren(view);
   };
   async function refresh() {
@@ -148,6 +178,11 @@ function startSettings(root) {
   });
   listen("system-power-state", (payload) => console.info("kavel: event system-power-state", JSON.stringify(payload)));
   listen("deep-link://new-url", (payload) => console.info("kavel: event deep-link://new-url"));
+  listen("auth-state-changed", (payload) => {
+    const snapshot = asValue(payload);
+    console.info("kavel: event auth-state-changed", JSON.stringify({ isAuthenticated: snapshot?.isAuthenticated }));
+    showAccount(snapshot);
+  });
   refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <openssl/err.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -94,6 +95,11 @@ std::expected<std::vector<std::uint8_t>, std::string> random_bytes(std::size_t c
   std::vector<std::uint8_t> bytes(count);
   if (auto filled = fill_random_bytes(bytes); !filled) return std::unexpected(filled.error());
   return bytes;
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return a.empty() || CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 }  // namespace kavel

@@ -42,6 +42,10 @@ class Sha256 {
 std::expected<Sha256Digest, std::string> sha256(std::span<const std::uint8_t> data);
 std::expected<Sha256Digest, std::string> sha256(std::string_view data);
 
+// Whether the two texts are equal, comparing every byte of equal-length texts whatever their
+// content (OpenSSL's CRYPTO_memcmp), so the time taken does not tell how much of a secret matched.
+bool constant_time_equal(std::string_view a, std::string_view b);
+
 // Bytes from OpenSSL's cryptographically secure generator.
 std::expected<void, std::string> fill_random_bytes(std::span<std::uint8_t> out);
 std::expected<std::vector<std::uint8_t>, std::string> random_bytes(std::size_t count);

@@ -529,7 +529,9 @@ RecordOutcome read_record_members(JsonReader& r, std::span<const RecordField> fi
     auto key = next_key(r, first);
     if (!key) return placed_fault(std::move(key.error()));
     if (!*key) break;
-    const auto field = std::find_if(fields.begin(), fields.end(), [&](const RecordField& f) { return f.name == **key; });
+    const auto field = std::find_if(fields.begin(), fields.end(), [&](const RecordField& f) {
+      return f.name == **key || (!f.alias.empty() && f.alias == **key);
+    });
     if (field == fields.end()) {
       if (auto colon = parse_colon(r); !colon) return placed_fault(std::move(colon.error()));
       if (auto skipped = skip_value(r); !skipped) return placed_fault(std::move(skipped.error()));

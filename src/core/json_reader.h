@@ -123,6 +123,7 @@ struct RecordField {
   std::string_view name;
   FieldPresence presence;
   std::function<JsonStatus(JsonReader&)> read;  // reads the value into the caller's record
+  std::string_view alias = {};  // a second accepted key; both in one object count as a repeat
 };
 
 // A field reader that stores what `read` returns into `target`.

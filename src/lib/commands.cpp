@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "auth/auth.h"
 #include "cloud_transcribe/commands.h"
 #include "core/ipc_args.h"
 #include "core/json_reader.h"
@@ -54,16 +55,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
       {"clear_completed_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"delete_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
-      // Account and sign-in.
-      {"start_sign_in", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
-      {"cancel_sign_in", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
-      {"get_auth_state", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
-      {"get_auth_status", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
-      {"start_desktop_auth", StateKind::Auth, Exec::Sync, {{"provider", ArgKind::OptString}, {"mode", ArgKind::OptString}}, kNotBuilt},
-      {"open_external_url", StateKind::None, Exec::Sync, {{"url", ArgKind::String}}, kNotBuilt},
-      {"handle_deep_link", StateKind::None, Exec::Async, {{"url", ArgKind::String}}, kNotBuilt},
-      {"store_auth_tokens", StateKind::None, Exec::Async, {{"idToken", ArgKind::String}, {"refreshToken", ArgKind::String}, {"uid", ArgKind::OptString}, {"email", ArgKind::OptString}, {"photoUrl", ArgKind::OptString}}, kNotBuilt},
-      {"sign_out", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
       // MCP server.
       {"get_mcp_server_info", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"toggle_mcp_server", StateKind::None, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
@@ -79,7 +70,7 @@ const std::vector<CommandSpec>& command_table() {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
-                              std::span<const CommandSpec>(not_built_commands())}) {
+                              auth_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

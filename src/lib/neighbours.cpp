@@ -6,7 +6,6 @@ namespace kavel {
 
 void register_shared_states() {}
 std::optional<std::string> default_input_device_name() { return std::nullopt; }
-bool auth_state_registered() { return false; }
 bool audio_state_registered() { return false; }
 
 std::expected<void, std::string> ensure_warm_stream(const std::optional<std::string>&, bool) {
@@ -14,12 +13,6 @@ std::expected<void, std::string> ensure_warm_stream(const std::optional<std::str
 }
 
 void keyboard_hook_thread() {}
-
-std::expected<nlohmann::json, std::string> handle_auth_deep_link(std::string_view) {
-  return std::unexpected(std::string("sign-in is not available in this build"));
-}
-
-void restore_session() {}
 
 std::expected<void, std::string> start_mcp_server(std::uint16_t) {
   return std::unexpected(std::string("the MCP server is not available in this build"));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "auth/auth.h"
 #include "core/debug_text.h"
 #include "core/log.h"
 #include "lib/neighbours.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "auth/auth.h"
 #include "core/log.h"
 #include "core/threads.h"
 #include "hotkey/hotkey.h"

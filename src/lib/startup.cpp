@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "auth/auth.h"
 #include "core/log.h"
 #include "crash/crash.h"
 #include "lib/commands.h"
@@ -41,6 +42,7 @@ int run(std::span<const std::string> args) {
   log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
 
   register_shared_states();
+  register_auth_state();
   // The settings module's events ("settings-updated") go to every window through the shell.
   set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
   platform::ShellHandlers handlers;

@@ -1,0 +1,128 @@
+// The nine sign-in commands.
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "auth/auth.h"
+#include "auth/internal.h"
+#include "core/log.h"
+#include "core/unicode.h"
+
+namespace kavel {
+namespace {
+
+CommandResult reply_auth_state(std::expected<AuthStateSnapshot, std::string> snapshot) {
+  if (!snapshot) return std::unexpected(std::move(snapshot.error()));
+  return auth_snapshot_to_json(*snapshot);
+}
+
+SharedAuthState& registered_state() { return *find_auth_state(); }  // the dispatcher checked it
+
+CommandResult cmd_start_sign_in(const IpcArgs&) {
+  auto url = begin_sign_in(registered_state());
+  if (!url) return std::unexpected(std::move(url.error()));
+  return CommandReply(*url);
+}
+
+CommandResult cmd_cancel_sign_in(const IpcArgs&) {
+  auto guard = registered_state().state.lock();
+  if (!guard) return std::unexpected(std::string(kPoisonedLockText));
+  AuthState& state = **guard;
+  state.pending_sign_in.reset();
+  state.last_error.reset();
+  AuthStateSnapshot snapshot;
+  snapshot.is_authenticated = state.user.has_value();
+  snapshot.user = state.user;
+  snapshot.is_offline = state.is_offline;
+  (void)emit_auth_state_changed(snapshot);
+  return CommandReply(nullptr);
+}
+
+CommandResult cmd_get_auth_state(const IpcArgs&) { return reply_auth_state(auth_state_snapshot(registered_state())); }
+
+CommandResult cmd_open_external_url(const IpcArgs& args) {
+  auto url = ipc_string(args, "url");
+  if (!url) return std::unexpected(std::move(url.error()));
+  // The opener takes only http and https links; anything else is refused, not run.
+  if (auto opened = open_url_in_browser(*url); !opened) return std::unexpected(std::move(opened.error()));
+  return CommandReply(nullptr);
+}
+
+CommandResult cmd_handle_deep_link(const IpcArgs& args) {
+  auto url = ipc_string(args, "url");
+  if (!url) return std::unexpected(std::move(url.error()));
+  return reply_auth_state(handle_auth_deep_link(*url));
+}
+
+CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
+  auto id_token = ipc_string(args, "idToken");
+  if (!id_token) return std::unexpected(std::move(id_token.error()));
+  auto refresh_token = ipc_string(args, "refreshToken");
+  if (!refresh_token) return std::unexpected(std::move(refresh_token.error()));
+  auto uid = ipc_optional_string(args, "uid");
+  if (!uid) return std::unexpected(std::move(uid.error()));
+  auto email = ipc_optional_string(args, "email");
+  if (!email) return std::unexpected(std::move(email.error()));
+  auto photo_url = ipc_optional_string(args, "photoUrl");
+  if (!photo_url) return std::unexpected(std::move(photo_url.error()));
+
+  // A token that cannot be kept would leave the user silently signed out at the next start.
+  if (!trim(*refresh_token).empty()) {
+    if (auto stored = store_refresh_token(*refresh_token); !stored) return std::unexpected(std::move(stored.error()));
+  }
+  UserProfile profile{uid->value_or(""), email->value_or(""), std::nullopt, *photo_url};
+  if (SharedAuthState* shared = find_auth_state()) {
+    auto guard = shared->state.lock();
+    if (!guard) return std::unexpected(std::string(kPoisonedLockText));
+    AuthState& state = **guard;
+    state.user = profile;
+    state.id_token = *id_token;
+    state.token_expires_at = unix_now_seconds() + 3600;
+    state.is_offline = false;
+    state.pending_sign_in.reset();
+    state.last_error.reset();
+    ++state.session;
+  }
+  const AuthStateSnapshot snapshot = signed_in_snapshot(std::move(profile));
+  (void)emit_auth_state_changed(snapshot);
+  return auth_snapshot_to_json(snapshot);
+}
+
+CommandResult cmd_sign_out(const IpcArgs&) {
+  // What stays behind is still reported: the next start would otherwise sign the user back in.
+  const auto forgotten = forget_stored_session();
+  auto guard = registered_state().state.lock();
+  if (!guard) return std::unexpected(std::string(kPoisonedLockText));
+  AuthState& state = **guard;
+  const auto session = state.session;
+  state = AuthState{};
+  state.session = session + 1;
+  (void)emit_auth_state_changed(AuthStateSnapshot{});
+  log_info(kAuthLogTarget, "User signed out");
+  if (!forgotten) {
+    log_warn(kAuthLogTarget, fmt::format("Sign-out could not remove everything: {}", forgotten.error()));
+    return std::unexpected(fmt::format("Signed out, but {}", forgotten.error()));
+  }
+  return CommandReply(nullptr);
+}
+
+}  // namespace
+
+std::span<const CommandSpec> auth_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"start_sign_in", StateKind::Auth, Exec::Sync, {}, cmd_start_sign_in},
+      {"cancel_sign_in", StateKind::Auth, Exec::Sync, {}, cmd_cancel_sign_in},
+      {"get_auth_state", StateKind::Auth, Exec::Sync, {}, cmd_get_auth_state},
+      {"get_auth_status", StateKind::Auth, Exec::Sync, {}, cmd_get_auth_state},
+      {"start_desktop_auth", StateKind::Auth, Exec::Sync, {{"provider", ArgKind::OptString}, {"mode", ArgKind::OptString}}, cmd_start_sign_in},
+      {"open_external_url", StateKind::None, Exec::Sync, {{"url", ArgKind::String}}, cmd_open_external_url},
+      {"handle_deep_link", StateKind::None, Exec::Async, {{"url", ArgKind::String}}, cmd_handle_deep_link},
+      {"store_auth_tokens", StateKind::None, Exec::Async, {{"idToken", ArgKind::String}, {"refreshToken", ArgKind::String}, {"uid", ArgKind::OptString}, {"email", ArgKind::OptString}, {"photoUrl", ArgKind::OptString}}, cmd_store_auth_tokens},
+      {"sign_out", StateKind::Auth, Exec::Sync, {}, cmd_sign_out},
+  };
+  // clang-format on
+  return commands;
+}
+
+}  // namespace kavel
