@@ -14,6 +14,7 @@ pkg_check_modules(SOXR REQUIRED IMPORTED_TARGET soxr)
 # The Linux platform layer: Secret Service credential store (brings GLib along) and Xlib.
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 if(KAVEL_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()
