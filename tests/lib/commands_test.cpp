@@ -155,9 +155,13 @@ TEST_F(Dispatcher, RecordingCommandsNeedTheAudioStateThenRunOnIt) {
   EXPECT_EQ(call("stop_recording", json::object()).reply->error(),
             json("state for key `state` of command `stop_recording` is not registered"));
   kavel::register_audio_state();
-  kavel::platform::fake::set_capture_devices({{.name = "Desk", .is_default = true}, {.name = "Headset"}});
-  EXPECT_EQ(call("list_input_devices", json::object()).reply->value(),
-            json::parse(R"([{"name":"Desk","is_default":true},{"name":"Headset","is_default":false}])"));
+  kavel::platform::fake::FakeCaptureDevice desk, headset;
+  desk.name = "Desk";
+  desk.is_default = true;
+  headset.name = "Headset";
+  kavel::platform::fake::set_capture_devices({desk, headset});
+  EXPECT_EQ(call("list_input_devices", json::object()).reply->value().dump(),
+            R"([{"name":"Desk","is_default":true},{"name":"Headset","is_default":false}])");
   EXPECT_EQ(call("start_recording", json{{"deviceName", 3}}).reply->error(),
             json("invalid args `deviceName` for command `start_recording`: invalid type: integer `3`, expected a string"));
   kavel::platform::fake::set_capture_devices({});

@@ -63,7 +63,9 @@ std::expected<Pulse, std::string> connection() {
     const bool ready = pa_context_get_state(pulse.context) == PA_CONTEXT_READY;
     pa_threaded_mainloop_unlock(pulse.loop);
     if (ready) return pulse;
-    disconnect();
+    // The server was lost. Streams built on the old loop may still be released through it, so
+    // that loop is left as it is and a new one is made.
+    pulse = {};
   }
   pulse.loop = pa_threaded_mainloop_new();
   pulse.context = pa_context_new(pa_threaded_mainloop_get_api(pulse.loop), "Kavel");
