@@ -18,6 +18,7 @@
 #include "audio/capture.h"
 #include "audio/recording.h"
 #include "audio/state.h"
+#include "audio_fixture.h"
 #include "platform/audio_capture.h"
 
 namespace kavel {
@@ -79,6 +80,8 @@ class PipeSource {
   std::string module_;
   int fd_ = -1;
 };
+
+using test_support::close_engine;
 
 class DesktopCapture : public ::testing::Test {
  protected:
@@ -177,10 +180,7 @@ TEST_F(DesktopCapture, DevicesDefaultAndRefusedFormats) {
   EXPECT_EQ(ensure_warm_stream(audio, std::string("kavel_s24")).error(), "Unsupported microphone sample format: I24");
   ASSERT_TRUE(ensure_warm_stream(audio, std::string("no such microphone")));  // the default instead
   { auto stream = audio.stream->lock(); EXPECT_TRUE((*stream)->handle); }
-  OpenStream taken;
-  std::swap(taken, **audio.stream->lock());
-  taken = OpenStream{};
-  (*audio.worker->lock())->value().done.wait();
+  close_engine(audio);
 }
 
 TEST_F(DesktopCapture, UnloadedSourceIsALostMicrophone) {
@@ -201,26 +201,21 @@ TEST_F(DesktopCapture, UnloadedSourceIsALostMicrophone) {
   EXPECT_FALSE((*audio.stream->lock())->handle);
   EXPECT_GE((*audio.recording->lock())->size(), 15000u);  // kept for the session end
 
-  // Loaded again (also while idle): the next start records.
-  source.reset();  // the same FIFO path: the old one goes first
-  source = std::make_unique<PipeSource>("kavel_unplug", "s16le", 16000, 1);
-  ASSERT_TRUE(begin_recording(audio, std::string("kavel_unplug"), false));
-  source->write_paced(std::as_bytes(std::span(tone).first(3200)), 320);
-  ASSERT_TRUE(wait_for([&] { return (*audio.recording->lock())->size() >= 3000; }));
-  finalize_recording(audio);
-  source->close_writer();
+  // Loaded again: the next start records. The same after an unload and reload while idle.
+  const auto reload_and_record = [&] {
+    source.reset();  // the same FIFO path: the old one goes first
+    source = std::make_unique<PipeSource>("kavel_unplug", "s16le", 16000, 1);
+    ASSERT_TRUE(begin_recording(audio, std::string("kavel_unplug"), false));
+    source->write_paced(std::as_bytes(std::span(tone).first(3200)), 320);
+    ASSERT_TRUE(wait_for([&] { return (*audio.recording->lock())->size() >= 3000; }));
+    finalize_recording(audio);
+    source->close_writer();
+  };
+  reload_and_record();
   source->unload();  // idle: released quietly
   ASSERT_TRUE(wait_for([&] { return !(*audio.stream->lock())->handle; }));
-  source.reset();  // the same FIFO path: the old one goes first
-  source = std::make_unique<PipeSource>("kavel_unplug", "s16le", 16000, 1);
-  ASSERT_TRUE(begin_recording(audio, std::string("kavel_unplug"), false));
-  source->write_paced(std::as_bytes(std::span(tone).first(3200)), 320);
-  ASSERT_TRUE(wait_for([&] { return (*audio.recording->lock())->size() >= 3000; }));
-  finalize_recording(audio);
-  OpenStream taken;
-  std::swap(taken, **audio.stream->lock());
-  taken = OpenStream{};
-  (*audio.worker->lock())->value().done.wait();
+  reload_and_record();
+  close_engine(audio);
 }
 
 }  // namespace
