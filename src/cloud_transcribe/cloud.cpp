@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "audio/wav.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/service_url.h"
@@ -22,15 +23,6 @@ constexpr std::string_view kTarget = "kavel_lib::cloud_transcribe";
 constexpr std::chrono::seconds kTranscribeTimeout{45};
 constexpr std::chrono::seconds kValidateTimeout{10};
 constexpr std::size_t kValidationSamples = 3200;
-
-void append_le(std::string& out, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-}
-
-std::int16_t to_pcm16(float x) {
-  const float clamped = std::isnan(x) ? 0.0f : std::clamp(x, -1.0f, 1.0f);
-  return static_cast<std::int16_t>(std::clamp(clamped * 32767.0f, -32768.0f, 32767.0f));
-}
 
 // "429 Too Many Requests", or the bare code when it has no registered reason phrase.
 std::string status_text(int status) {
@@ -82,26 +74,6 @@ CloudJobTarget parse_cloud_model_name(std::string_view model_name) {
   target.provider = pieces.size() > 1 ? std::string(pieces[1]) : "groq";
   if (pieces.size() > 2) target.model = std::string(pieces[2]);
   return target;
-}
-
-std::string encode_wav_16k_mono(std::span<const float> samples) {
-  const auto data_size = static_cast<std::uint32_t>(samples.size() * 2);
-  std::string wav;
-  wav.reserve(44 + samples.size() * 2);
-  wav += "RIFF";
-  append_le(wav, 36 + data_size, 4);
-  wav += "WAVEfmt ";
-  append_le(wav, 16, 4);
-  append_le(wav, 1, 2);       // PCM
-  append_le(wav, 1, 2);       // mono
-  append_le(wav, 16000, 4);   // sample rate
-  append_le(wav, 32000, 4);   // bytes per second
-  append_le(wav, 2, 2);       // block align
-  append_le(wav, 16, 2);      // bits per sample
-  wav += "data";
-  append_le(wav, data_size, 4);
-  for (float x : samples) append_le(wav, static_cast<std::uint16_t>(to_pcm16(x)), 2);
-  return wav;
 }
 
 std::expected<std::string, std::string> transcribe_with_cloud(std::string_view provider, std::string_view model,

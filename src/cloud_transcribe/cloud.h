@@ -45,9 +45,6 @@ struct CloudJobTarget {
 };
 CloudJobTarget parse_cloud_model_name(std::string_view model_name);
 
-// 16 kHz mono 16-bit PCM in a 44-byte RIFF/WAVE header; samples are clamped to [-1, 1].
-std::string encode_wav_16k_mono(std::span<const float> samples);
-
 // The transcript of 16 kHz mono samples from the provider, or an error text. No samples: the
 // empty text without a request. `model` empty: the provider's default model.
 std::expected<std::string, std::string> transcribe_with_cloud(std::string_view provider, std::string_view model,

@@ -1,11 +1,13 @@
 #pragma once
-// An unbounded multi-producer, single-consumer channel. Senders are copied freely; the receiver
-// is unique. Receiving waits for a value and ends (nullopt) once every sender is gone and the
-// queue is empty; sending fails once the receiver is gone.
+// A multi-producer, single-consumer channel. Senders are copied freely; the receiver is unique.
+// Receiving waits for a value and ends (nullopt) once every sender is gone and the queue is
+// empty; sending fails once the receiver is gone. make_channel gives an unbounded channel;
+// make_bounded_channel one whose try_send refuses, without waiting, when it is full.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,9 +25,12 @@ struct Shared {
   std::deque<T> queue;
   std::size_t senders = 0;
   bool receiver_alive = true;
+  std::size_t capacity = std::numeric_limits<std::size_t>::max();
 };
 
 }  // namespace channel_detail
+
+enum class TrySendError { Full, Closed };
 
 template <class T>
 class Sender {
@@ -43,6 +48,16 @@ class Sender {
   std::expected<void, std::string> send(T value) const {
     std::lock_guard lock(shared_->mutex);
     if (!shared_->receiver_alive) return std::unexpected(std::string("sending on a closed channel"));
+    shared_->queue.push_back(std::move(value));
+    shared_->ready.notify_one();
+    return {};
+  }
+
+  // Queues `value` unless the channel is full or closed; never waits for room.
+  std::expected<void, TrySendError> try_send(T value) const {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->receiver_alive) return std::unexpected(TrySendError::Closed);
+    if (shared_->queue.size() >= shared_->capacity) return std::unexpected(TrySendError::Full);
     shared_->queue.push_back(std::move(value));
     shared_->ready.notify_one();
     return {};
@@ -95,6 +110,14 @@ class Receiver {
 template <class T>
 std::pair<Sender<T>, Receiver<T>> make_channel() {
   auto shared = std::make_shared<channel_detail::Shared<T>>();
+  return {Sender<T>(shared), Receiver<T>(shared)};
+}
+
+// A channel holding at most `capacity` queued values.
+template <class T>
+std::pair<Sender<T>, Receiver<T>> make_bounded_channel(std::size_t capacity) {
+  auto shared = std::make_shared<channel_detail::Shared<T>>();
+  shared->capacity = capacity;
   return {Sender<T>(shared), Receiver<T>(shared)};
 }
 

@@ -32,6 +32,4 @@ void set_primary_hotkey_registrar(PrimaryHotkeyRegistrar replacement) {
   registrar = std::move(replacement);
 }
 
-void end_dictation_session() { log_debug("kavel_lib::hotkey", "Dictation session end requested"); }
-
 }  // namespace kavel

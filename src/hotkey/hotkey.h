@@ -30,7 +30,7 @@ void set_primary_hotkey_registrar(PrimaryHotkeyRegistrar registrar);
 std::span<const CommandSpec> hotkey_commands();
 
 // Ends a running dictation session the way a release of the shortcut ends it; does nothing when
-// none runs (none can until capture is built).
+// none runs. The rest of the session end is in hotkey/session_end.h.
 void end_dictation_session();
 
 }  // namespace kavel

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/recording.h"
 #include "auth/auth.h"
 #include "cloud_transcribe/commands.h"
 #include "core/ipc_args.h"
@@ -36,10 +37,6 @@ const std::vector<CommandSpec>& not_built_commands() {
   static const std::vector<CommandSpec> table{
       // Dictation capture.
       {"cancel_dictation", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"list_input_devices", StateKind::Audio, Exec::Sync, {}, kNotBuilt},
-      {"start_recording", StateKind::Audio, Exec::Sync, {{"deviceName", ArgKind::OptString}, {"autoStop", ArgKind::OptBool}}, kNotBuilt},
-      {"stop_recording", StateKind::Audio, Exec::Sync, {}, kNotBuilt},
-      {"save_last_recording", StateKind::Audio, Exec::Sync, {{"path", ArgKind::OptString}}, kNotBuilt},
       {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
       // Transcription and language-model engines.
       {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
@@ -70,7 +67,7 @@ const std::vector<CommandSpec>& command_table() {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
-                              auth_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              auth_commands(), audio_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;
@@ -120,7 +117,7 @@ bool state_registered(StateKind kind) {
     case StateKind::None: return true;
     case StateKind::Settings: return find_settings_state() != nullptr;
     case StateKind::Auth: return auth_state_registered();
-    case StateKind::Audio: return audio_state_registered();
+    case StateKind::Audio: return find_audio_state() != nullptr;
   }
   return false;
 }

@@ -2,14 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "audio/state.h"
+#include "hotkey/hotkey.h"
+
 namespace kavel {
 
-void register_shared_states() {}
-std::optional<std::string> default_input_device_name() { return std::nullopt; }
-bool audio_state_registered() { return false; }
-
-std::expected<void, std::string> ensure_warm_stream(const std::optional<std::string>&, bool) {
-  return std::unexpected(std::string("audio capture is not available in this build"));
+void register_shared_states() {
+  register_audio_state();
+  set_session_end_action(end_dictation_session);
 }
 
 void keyboard_hook_thread() {}

@@ -1,7 +1,6 @@
 #pragma once
-// Stand-ins for the services of the modules that are not linked into the shell yet (capture,
-// MCP server). Each keeps the name
-// and the contract of the operation it stands for and is dropped when the owning module arrives:
+// Stand-ins for the services of the modules that are not linked into the shell yet (keyboard
+// hook, MCP server). Each keeps the name and the contract of the operation it stands for and is dropped when the owning module arrives:
 // the set-up hook then includes that module's header instead. Until then each reports honestly
 // that the service is missing, so the set-up hook's log says what did not start.
 #include <cstdint>
@@ -16,11 +15,6 @@ namespace kavel {
 
 // Registers the capture state (AudioState).
 void register_shared_states();
-// The system's default input device's display name, when there is one.
-std::optional<std::string> default_input_device_name();
-// Whether the managed states are registered with the application.
-bool audio_state_registered();
-std::expected<void, std::string> ensure_warm_stream(const std::optional<std::string>& device, bool auto_stop);
 void keyboard_hook_thread();
 std::expected<void, std::string> start_mcp_server(std::uint16_t port);
 

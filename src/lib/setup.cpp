@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "audio/capture.h"
 #include "auth/auth.h"
 #include "core/log.h"
 #include "core/threads.h"
@@ -34,12 +35,11 @@ struct StartupCopies {
   std::uint16_t mcp_port = 0;
   std::string overlay_position;
   std::optional<std::string> mic_device;
-  bool auto_stop_silence = false;
 };
 
 StartupCopies copies_of(const AppSettings& settings) {
   return {settings.hotkey,           settings.onboarding_completed, settings.mcp_server_enabled, settings.mcp_port,
-          settings.overlay_position, settings.mic_device,           settings.auto_stop_silence};
+          settings.overlay_position, settings.mic_device};
 }
 
 // Without a chosen microphone, the system's default input device is stored (an empty name counts
@@ -71,8 +71,10 @@ void start_transcription_worker() {
 }
 
 void prewarm_capture(const StartupCopies& copies) {
-  if (!audio_state_registered()) return;
-  if (auto warm = ensure_warm_stream(copies.mic_device, copies.auto_stop_silence); !warm) {
+  AudioState* audio = find_audio_state();
+  if (audio == nullptr) return;
+  // Auto-stop is chosen by each recording's start, so the pre-warm passes none.
+  if (auto warm = ensure_warm_stream(*audio, copies.mic_device); !warm) {
     log_warn(kLogTarget, fmt::format("Could not pre-warm microphone stream on startup: {}", warm.error()));
   }
 }

@@ -2,8 +2,8 @@
 // status texts, key validation, the keys in the credential store, and keys never logged.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
+#include "audio/wav.h"
 #include "cloud_transcribe/cloud.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
@@ -194,40 +194,6 @@ TEST_F(CloudEngines, KeysNeverReachTheLogsOrErrorTexts) {
   EXPECT_EQ(failed.error().find("SECRET"), std::string::npos);
   EXPECT_EQ(rejected.error().find("SECRET"), std::string::npos);
   EXPECT_TRUE(logs.contains_text("Sending encrypted audio to cloud Whisper endpoint"));
-}
-
-TEST(CloudWav, HeaderAndSampleConversion) {
-  const std::vector<float> samples = {1.5f, -1.5f, 0.5f, -0.5f, 0.0f, 1.0f, -1.0f};
-  const std::string wav = encode_wav_16k_mono(samples);
-  ASSERT_EQ(wav.size(), 44u + 2 * samples.size());
-  const auto u32 = [&](std::size_t at) {
-    std::uint32_t v;
-    std::memcpy(&v, wav.data() + at, 4);
-    return v;
-  };
-  const auto u16 = [&](std::size_t at) {
-    std::uint16_t v;
-    std::memcpy(&v, wav.data() + at, 2);
-    return v;
-  };
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_EQ(u32(4), 36u + 14);
-  EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(u32(16), 16u);
-  EXPECT_EQ(u16(20), 1u);
-  EXPECT_EQ(u16(22), 1u);
-  EXPECT_EQ(u32(24), 16000u);
-  EXPECT_EQ(u32(28), 32000u);
-  EXPECT_EQ(u16(32), 2u);
-  EXPECT_EQ(u16(34), 16u);
-  EXPECT_EQ(wav.substr(36, 4), "data");
-  EXPECT_EQ(u32(40), 14u);
-  const std::int16_t expected[] = {32767, -32767, 16383, -16383, 0, 32767, -32767};
-  for (std::size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(static_cast<std::int16_t>(u16(44 + 2 * i)), expected[i]) << i;
-
-  const std::string empty = encode_wav_16k_mono({});
-  ASSERT_EQ(empty.size(), 44u);
-  EXPECT_EQ(empty.substr(40, 4), std::string(4, '\0'));
 }
 
 TEST(CloudJobTarget, ProviderAndModelFromTheModelName) {

@@ -35,4 +35,15 @@ TEST(Channel, SendingFailsOnceTheReceiverIsGone) {
   EXPECT_EQ(sender.send(2).error(), "sending on a closed channel");
 }
 
+TEST(Channel, BoundedTrySendRefusesWhenFullOrClosedWithoutWaiting) {
+  auto [sender, receiver] = kavel::make_bounded_channel<int>(2);
+  EXPECT_TRUE(sender.try_send(1).has_value());
+  EXPECT_TRUE(sender.try_send(2).has_value());
+  EXPECT_EQ(sender.try_send(3).error(), kavel::TrySendError::Full);
+  EXPECT_EQ(receiver.recv(), 1);
+  EXPECT_TRUE(sender.try_send(4).has_value());
+  { auto dropped = std::move(receiver); }
+  EXPECT_EQ(sender.try_send(5).error(), kavel::TrySendError::Closed);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "audio/state.h"
 #include "core/threads.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
@@ -145,12 +146,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsRead) {
   for (const auto& [command, args] :
        {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
-        std::pair{"start_recording", json{{"deviceName", nullptr}}}, std::pair{"start_recording", json::object()},
-std::pair{"regenerate_mcp_token_cmd", json::object()}}) {
+        std::pair{"update_hotkey", json::object()}, std::pair{"cancel_dictation", json{{"unrelated", 1}}}}) {
     const Answer answer = call(command, args);
     ASSERT_TRUE(answer.taken);
     EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));
   }
+}
+
+TEST_F(Dispatcher, RecordingCommandsNeedTheAudioStateThenRunOnIt) {
+  EXPECT_EQ(call("stop_recording", json::object()).reply->error(),
+            json("state for key `state` of command `stop_recording` is not registered"));
+  kavel::register_audio_state();
+  kavel::platform::fake::FakeCaptureDevice desk, headset;
+  desk.name = "Desk";
+  desk.is_default = true;
+  headset.name = "Headset";
+  kavel::platform::fake::set_capture_devices({desk, headset});
+  EXPECT_EQ(call("list_input_devices", json::object()).reply->value().dump(),
+            R"([{"name":"Desk","is_default":true},{"name":"Headset","is_default":false}])");
+  EXPECT_EQ(call("start_recording", json{{"deviceName", 3}}).reply->error(),
+            json("invalid args `deviceName` for command `start_recording`: invalid type: integer `3`, expected a string"));
+  kavel::platform::fake::set_capture_devices({});
+  EXPECT_EQ(call("start_recording", json::object()).reply->error(), json("No default input device available"));
+  EXPECT_EQ(call("stop_recording", json::object()).reply->value(), json(nullptr));
+  EXPECT_EQ(call("save_last_recording", json::object()).reply->error(), json("No recorded audio available to save"));
 }
 
 TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {

@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "audio/state.h"
 #include "core/log.h"
 #include "hotkey/hotkey.h"
 #include "platform/fake/control.h"
@@ -77,10 +78,12 @@ TEST_F(PowerTest, AMonitorThatCannotWatchSaysSoAndEnds) {
 }
 
 TEST_F(PowerTest, SuspendEndsTheSessionTrimsMemoryAndTellsTheFrontEnd) {
+  kavel::DICTATION_ACTIVE.store(true);
   handle_power_event(PowerEvent::Suspend);
   EXPECT_EQ(lines("Windows power broadcast: PBT_APMSUSPEND (entering sleep/hibernate)").size(), 1u);
   EXPECT_EQ(lines("Handling system suspend: stopping recording, purging model from memory").size(), 1u);
-  EXPECT_EQ(lines("Dictation session end requested").size(), 1u);
+  EXPECT_EQ(lines("Ending dictation session").size(), 1u);
+  EXPECT_FALSE(kavel::DICTATION_ACTIVE.load());
   EXPECT_TRUE(registered_.empty());
   EXPECT_EQ(fake::empty_working_set_count(), 1u);
   EXPECT_EQ(power_events(), std::vector<std::string>{"\"suspend\""});

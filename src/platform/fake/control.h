@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio_capture.h"
 #include "platform/foreground.h"
 #include "platform/paths.h"
 #include "platform/power.h"
@@ -152,5 +153,33 @@ std::vector<std::string> opened_links();
 void fail_open_in_browser(std::optional<std::string> error);
 std::vector<std::string> registered_url_schemes();
 void fail_url_scheme_registration(std::optional<std::string> error);
+
+// ---- Audio capture (platform/audio_capture.h) ----
+// Initially there is no capture device and nothing fails.
+struct FakeCaptureDevice {
+  std::string name;
+  CaptureConfig config{48000, 2, CaptureSampleFormat::F32};
+  bool is_default = false;
+  std::optional<std::string> config_error;  // default_input_config fails with it
+  std::optional<std::string> build_error;   // build_input_stream fails with it
+  std::optional<std::string> play_error;    // play_input_stream fails with it
+};
+struct FakeCaptureStream {
+  std::string device;
+  CaptureConfig config;
+  bool playing = false;
+  bool released = false;
+};
+void reset_audio_capture();
+void set_capture_devices(std::vector<FakeCaptureDevice> devices);
+// While set, list_capture_devices fails with this text.
+void fail_capture_enumeration(std::optional<std::string> error);
+// Every stream built so far, oldest first.
+std::vector<FakeCaptureStream> capture_streams();
+// Hands `bytes` to the data callback of the newest stream that is playing and not released, on
+// the calling thread; false when there is none.
+bool deliver_capture_buffer(std::span<const std::byte> bytes);
+// The same for the error callback.
+bool raise_capture_error(CaptureError error);
 
 }  // namespace kavel::platform::fake

@@ -1,0 +1,194 @@
+#include "audio/recording.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "audio/capture.h"
+#include "audio/processor.h"
+#include "audio/wav.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "platform/audio_capture.h"
+#include "platform/paths.h"
+#include "settings/file_io.h"
+
+namespace kavel {
+namespace {
+
+// How long a start waits for an ending session to take its recording: the 250 ms tail and the
+// finalisation, with room to spare.
+constexpr auto kHandoverWait = std::chrono::seconds(1);
+
+std::vector<float> copy_of(const std::deque<float>& samples) { return {samples.begin(), samples.end()}; }
+
+// Claims the switch for a new recording: false when one is already running.
+bool switch_recording_on(AudioState& audio, bool auto_stop) {
+  auto& handover = *audio.handover;
+  std::unique_lock lock(handover.mutex);
+  handover.changed.wait_for(lock, kHandoverWait, [&] { return !handover.ending; });
+  if (audio.is_recording->load()) return false;
+  // The processor picks these up before it sees the flag, so no packet of the new recording is
+  // judged with the previous recording's auto-stop state.
+  audio.recording_start->auto_stop.store(auto_stop);
+  audio.recording_start->generation.fetch_add(1);
+  audio.is_recording->store(true);
+  handover.owner_session = DICTATION_SESSION_SERIAL.load();
+  return true;
+}
+
+void disown_recording(AudioState& audio) {
+  std::lock_guard lock(audio.handover->mutex);
+  audio.handover->owner_session.reset();
+}
+
+void seed_recording(AudioState& audio) {
+  std::vector<float> seed;
+  if (auto preroll = audio.preroll->lock()) seed = copy_preroll_tail(**preroll);
+  auto recording = audio.recording->lock();
+  if (!recording) return;
+  (*recording)->clear();
+  if (seed.empty()) return;
+  log_info(kAudioLogTarget, "Pre-seeded recording buffer with 500ms pre-roll audio",
+           {{"samples", std::to_string(seed.size())}});
+  (*recording)->insert((*recording)->end(), seed.begin(), seed.end());
+}
+
+std::filesystem::path default_recording_path() {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wall_now().time_since_epoch()).count();
+  auto folder = platform::current_dir();
+  return (folder ? *folder : std::filesystem::path(".")) / fmt::format("kavel_recording_{}.wav", seconds);
+}
+
+CommandResult cmd_start_recording(const IpcArgs& args) {
+  auto device = ipc_optional_string(args, "deviceName");
+  auto auto_stop = ipc_optional_bool(args, "autoStop");
+  if (!device) return std::unexpected(device.error());
+  if (!auto_stop) return std::unexpected(auto_stop.error());
+  if (auto begun = begin_recording(*find_audio_state(), *device, auto_stop->value_or(false)); !begun) {
+    return std::unexpected(begun.error());
+  }
+  return nullptr;
+}
+
+CommandResult cmd_stop_recording(const IpcArgs&) {
+  finalize_recording(*find_audio_state());
+  return nullptr;
+}
+
+CommandResult cmd_list_input_devices(const IpcArgs&) {
+  auto devices = list_input_devices();
+  if (!devices) return std::unexpected(devices.error());
+  CommandReply reply = CommandReply::array();
+  for (const auto& device : *devices) reply.push_back({{"name", device.name}, {"is_default", device.is_default}});
+  return reply;
+}
+
+CommandResult cmd_save_last_recording(const IpcArgs& args) {
+  auto path = ipc_optional_string(args, "path");
+  if (!path) return std::unexpected(path.error());
+  auto saved = save_last_recording(*find_audio_state(), *path);
+  if (!saved) return std::unexpected(saved.error());
+  return *saved;
+}
+
+}  // namespace
+
+std::expected<void, std::string> begin_recording(AudioState& audio, const std::optional<std::string>& device_name,
+                                                 bool auto_stop) {
+  if (!switch_recording_on(audio, auto_stop)) {
+    log_warn(kAudioLogTarget, "Recording is already running");
+    return {};
+  }
+  if (auto warm = ensure_warm_stream(audio, device_name); !warm) {
+    disown_recording(audio);
+    return warm;
+  }
+  seed_recording(audio);
+  log_info(kAudioLogTarget, "Audio recording active with 0ms startup latency");
+  return {};
+}
+
+void finalize_recording(AudioState& audio) {
+  if (!audio.is_recording->exchange(false)) return;
+  (void)emit_audio_level(0.0f);
+  std::size_t n = 0;
+  if (auto recording = audio.recording->lock()) n = (*recording)->size();
+  log_info(kAudioLogTarget, "Recording session finalized; warm background stream remains active",
+           {{"samples", std::to_string(n)}, {"duration_secs", fmt::format("{}", static_cast<float>(n) / 16000.0f)}});
+}
+
+std::vector<float> take_recorded_samples(AudioState& audio) {
+  auto recording = audio.recording->lock();
+  if (!recording) return {};
+  return copy_of(**recording);
+}
+
+bool claim_session_recording(AudioState& audio, std::uint64_t serial) {
+  std::lock_guard lock(audio.handover->mutex);
+  if (audio.handover->owner_session != serial) return false;
+  audio.handover->owner_session.reset();
+  audio.handover->ending = true;
+  return true;
+}
+
+std::vector<float> hand_over_session_recording(AudioState& audio, bool claimed) {
+  if (!claimed) return {};
+  std::vector<float> samples = take_recorded_samples(audio);
+  {
+    std::lock_guard lock(audio.handover->mutex);
+    audio.handover->ending = false;
+  }
+  audio.handover->changed.notify_all();
+  return samples;
+}
+
+std::expected<std::vector<InputDeviceInfo>, std::string> list_input_devices() {
+  const auto default_device = platform::default_capture_device();
+  auto devices = platform::list_capture_devices();
+  if (!devices) return std::unexpected(fmt::format("Failed to query input devices: {}", devices.error()));
+  std::vector<InputDeviceInfo> infos;
+  for (const auto& device : *devices) infos.push_back({device.name, default_device && default_device->name == device.name});
+  log_info(kAudioLogTarget, "Enumerated audio input devices", {{"count", std::to_string(infos.size())}});
+  return infos;
+}
+
+std::expected<std::string, std::string> save_last_recording(AudioState& audio, const std::optional<std::string>& path) {
+  std::vector<float> samples;
+  {
+    auto recording = audio.recording->lock();
+    if (!recording) return std::unexpected(std::string(PoisonError<int>::what()));
+    if (!(*recording)->empty()) {
+      samples = copy_of(**recording);
+    } else {
+      auto preroll = audio.preroll->lock();
+      if (!preroll) return std::unexpected(std::string(PoisonError<int>::what()));
+      samples.assign((*preroll)->ring.begin(), (*preroll)->ring.end());
+    }
+  }
+  if (samples.empty()) return std::unexpected(std::string("No recorded audio available to save"));
+  const std::filesystem::path target = path ? std::filesystem::path(*path) : default_recording_path();
+  if (auto written = write_file_atomically(target, encode_wav_16k_mono(samples)); !written) {
+    const auto& error = written.error();
+    return std::unexpected(error.step == FileWriteStep::Create
+                               ? fmt::format("Failed to create WAV file: {}", error.message)
+                               : fmt::format("Failed to finalize WAV file: {}", error.message));
+  }
+  log_info(kAudioLogTarget, "Saved last recording to WAV",
+           {{"path", target.string()}, {"samples", std::to_string(samples.size())}});
+  return target.string();
+}
+
+std::span<const CommandSpec> audio_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"list_input_devices", StateKind::Audio, Exec::Sync, {}, cmd_list_input_devices},
+      {"start_recording", StateKind::Audio, Exec::Sync, {{"deviceName", ArgKind::OptString}, {"autoStop", ArgKind::OptBool}}, cmd_start_recording},
+      {"stop_recording", StateKind::Audio, Exec::Sync, {}, cmd_stop_recording},
+      {"save_last_recording", StateKind::Audio, Exec::Sync, {{"path", ArgKind::OptString}}, cmd_save_last_recording},
+  };
+  // clang-format on
+  return commands;
+}
+
+}  // namespace kavel

@@ -1,0 +1,154 @@
+#include "hotkey/session_end.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <variant>
+
+#include "audio/analysis.h"
+#include "audio/recording.h"
+#include "audio/state.h"
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/threads.h"
+#include "hotkey/hotkey.h"
+#include "inject/media.h"
+#include "settings/state.h"
+#include "settings/storage.h"
+#include "transcribe/worker.h"
+#include "vad/vad.h"
+#include "window/dictation_state.h"
+#include "window/window.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kHotkeyTarget = "kavel_lib::hotkey";
+constexpr auto kTail = std::chrono::milliseconds(250);
+constexpr auto kNoSpeechNotice = std::chrono::seconds(1);
+
+// "dictation-state" carrying only the state.
+void emit_state(std::string state) {
+  DictationStatePayload payload;
+  payload.state = std::move(state);
+  (void)emit_dictation_state(payload);
+}
+
+void back_to_idle() {
+  (void)hide_window_now(kOverlayWindow);
+  emit_state("idle");
+}
+
+// The session's own recording, after the tail; nothing when this session never started one
+// (its start failed), so an older recording is never transcribed again.
+std::vector<float> take_session_recording(std::uint64_t serial) {
+  AudioState* audio = find_audio_state();
+  if (audio == nullptr) return {};
+  const bool claimed = claim_session_recording(*audio, serial);
+  if (claimed && audio->is_recording->load()) sleep_for(kTail);
+  finalize_recording(*audio);
+  return hand_over_session_recording(*audio, claimed);
+}
+
+FinisherTask finisher_task(std::vector<float> samples) {
+  FinisherTask task;
+  task.samples = std::move(samples);
+  std::string model_name = "ggml-base.en-q5_1.bin";
+  if (const auto settings = settings_snapshot_or_none(find_settings_state())) {
+    model_name = settings->model_name;
+    task.whisper_mode = settings->whisper_mode;
+    task.vad_threshold = settings->vad_threshold;
+    task.whisper_sensitivity = settings->whisper_sensitivity;
+  }
+  task.model_path = resolve_model_path(model_name).string();
+  return task;
+}
+
+void submit(std::vector<float> samples, const std::string& model_path) {
+  emit_state("transcribing");
+  if (auto queued = submit_transcription_job(std::move(samples), model_path); !queued) {
+    // Nothing will ever answer this job: leave "transcribing" rather than show it for good.
+    log_error(kHotkeyTarget, fmt::format("Failed to submit audio to transcription worker: {}", queued.error()));
+    back_to_idle();
+  }
+}
+
+void on_no_speech(std::vector<float> gained, const std::string& model_path) {
+  const double duration_ms = static_cast<double>(gained.size()) / 16000.0 * 1000.0;
+  const float peak = signal_levels(gained).peak;
+  if (duration_ms >= 300.0 && peak > 0.001f) {
+    log_info(kHotkeyTarget, "VAD flagged NoSpeech but user recorded audio; submitting directly to speech engine",
+             {{"duration_ms", std::to_string(static_cast<std::uint32_t>(duration_ms))},
+              {"total_peak", fmt::format("{:.4f}", peak)}});
+    submit(std::move(gained), model_path);
+    return;
+  }
+  log_info(kHotkeyTarget, "VAD: No speech detected in recording - skipping transcription and showing notification",
+           {{"total_samples", std::to_string(gained.size())},
+            {"duration_ms", std::to_string(static_cast<std::uint32_t>(duration_ms))}});
+  emit_state("no_speech");
+  sleep_for(kNoSpeechNotice);
+  back_to_idle();
+}
+
+}  // namespace
+
+void end_dictation_session() {
+  const std::uint64_t serial = DICTATION_SESSION_SERIAL.load();
+  if (!DICTATION_ACTIVE.exchange(false)) return;
+  HOLD_SESSION.store(false);
+  resume_media_after_session();
+  log_info(kHotkeyTarget, "Ending dictation session");
+  auto task = finisher_task(take_session_recording(serial));
+  if (auto started = spawn_named("kavel-session-finisher",
+                                 [task = std::move(task)]() mutable { finish_dictation_session(std::move(task)); });
+      !started) {
+    log_error(kHotkeyTarget, fmt::format("Failed to start the session finisher: {}", started.error()));
+    back_to_idle();
+  }
+}
+
+void resume_media_after_session() {
+  if (!MEDIA_PAUSED.exchange(false)) return;
+  (void)send_media_play_pause();
+  log_info("kavel_lib::inject", "Resumed background media playback after dictation session");
+}
+
+void finish_dictation_session(FinisherTask task) {
+  const std::size_t n = task.samples.size();
+  if (n < kTapLimitSamples) {
+    log_info(kHotkeyTarget, "Recording is shorter than 120 ms (accidental tap) - skipping transcription",
+             {{"samples", std::to_string(n)}, {"duration_ms", std::to_string(static_cast<std::uint32_t>(n / 16))}});
+    back_to_idle();
+    return;
+  }
+  auto gained = apply_soft_speech_gain(task.samples, task.whisper_mode ? task.whisper_sensitivity : 1.0f);
+  auto result = analyze_recording(gained, task.vad_threshold);
+  if (!result) {
+    log_error(kHotkeyTarget,
+              fmt::format("VAD analysis error: {}. Falling back to full audio transcription.", result.error()));
+    submit(std::move(task.samples), task.model_path);
+    return;
+  }
+  if (std::holds_alternative<TooShort>(*result)) {
+    log_info(kHotkeyTarget, "VAD: Recording too short - skipping transcription",
+             {{"duration_ms", std::to_string(static_cast<std::uint32_t>(gained.size() / 16))}});
+    back_to_idle();
+    return;
+  }
+  if (std::holds_alternative<NoSpeech>(*result)) {
+    on_no_speech(std::move(gained), task.model_path);
+    return;
+  }
+  auto& [speech, speech_frames] = std::get<Speech>(*result);
+  log_info(kHotkeyTarget, "VAD: Speech detected. Submitting trimmed audio to Whisper worker",
+           {{"original_samples", std::to_string(n)},
+            {"trimmed_samples", std::to_string(speech.size())},
+            {"speech_frames", std::to_string(speech_frames)},
+            {"trimmed_secs", fmt::format("{:.2f}", static_cast<double>(speech.size()) / 16000.0)}});
+  submit(std::move(speech), task.model_path);
+}
+
+}  // namespace kavel

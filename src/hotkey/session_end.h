@@ -1,0 +1,26 @@
+// The end of a dictation session: end_dictation_session (hotkey/hotkey.h) closes the session on
+// the calling thread (flags, media, a 250 ms tail, the recording) and hands the samples to the
+// thread "kavel-session-finisher", which rejects taps and silence, trims to the speech and
+// queues the transcription job.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kavel {
+
+struct FinisherTask {
+  std::vector<float> samples;  // 16 kHz mono
+  std::string model_path;
+  float whisper_sensitivity = 1.5f;
+  float vad_threshold = 0.25f;
+  bool whisper_mode = true;
+};
+
+// Sends the media key again when this session paused playback.
+void resume_media_after_session();
+
+// Body of "kavel-session-finisher".
+void finish_dictation_session(FinisherTask task);
+
+}  // namespace kavel

@@ -1,0 +1,76 @@
+#pragma once
+// Shared set-up of the capture tests: the fake platform with scripted microphones, a fresh
+// AudioState per test, and helpers that feed buffers and wait for the processor thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "audio/capture.h"
+#include "audio/state.h"
+#include "audio/analysis.h"
+#include "platform/fake/control.h"
+#include "vad/vad_seam.h"
+
+namespace kavel::test_support {
+
+namespace fake = platform::fake;
+
+inline fake::FakeCaptureDevice mic(std::string name, std::uint32_t rate = 16000, std::uint16_t channels = 1,
+                                   bool is_default = false) {
+  fake::FakeCaptureDevice device;
+  device.name = std::move(name);
+  device.config = {rate, channels, platform::CaptureSampleFormat::F32};
+  device.is_default = is_default;
+  return device;
+}
+
+inline bool deliver_floats(std::span<const float> samples) {
+  return fake::deliver_capture_buffer(std::as_bytes(samples));
+}
+
+// Polls `condition` for up to 5 s of real time.
+inline bool eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+inline std::size_t preroll_size(AudioState& audio) { return (*audio.preroll->lock())->ring.size(); }
+inline std::size_t recording_size(AudioState& audio) { return (*audio.recording->lock())->size(); }
+
+// Releases the stream and waits until its processor has drained and ended.
+inline void close_engine(AudioState& audio) {
+  OpenStream taken;
+  if (auto stream = audio.stream->lock()) std::swap(taken, **stream);
+  taken = OpenStream{};
+  if (auto worker = audio.worker->lock(); worker && **worker) (**worker)->done.wait();
+}
+
+inline std::vector<std::string> event_names() {
+  std::vector<std::string> names;
+  for (const auto& event : fake::emitted_events()) names.push_back(event.name);
+  return names;
+}
+
+// A scripted detector for which frames peaking above 0.1 are speech.
+inline void install_peak_vad_model() {
+  install_scripted_vad_model(ScriptedVadModel{
+      .probability = [](std::span<const float> frame, std::size_t) { return signal_levels(frame).peak > 0.1f ? 1.0f : 0.0f; },
+      .creation_error = std::nullopt});
+}
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset_all(); }
+  void TearDown() override { close_engine(audio_); }
+
+  AudioState audio_;
+};
+
+}  // namespace kavel::test_support
