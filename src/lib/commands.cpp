@@ -11,6 +11,7 @@
 #include "core/json_reader.h"
 #include "history/history.h"
 #include "lib/neighbours.h"
+#include "mcp/mcp.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
 #include "core/command.h"
@@ -62,10 +63,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       {"handle_deep_link", StateKind::None, Exec::Async, {{"url", ArgKind::String}}, kNotBuilt},
       {"store_auth_tokens", StateKind::None, Exec::Async, {{"idToken", ArgKind::String}, {"refreshToken", ArgKind::String}, {"uid", ArgKind::OptString}, {"email", ArgKind::OptString}, {"photoUrl", ArgKind::OptString}}, kNotBuilt},
       {"sign_out", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
-      // MCP server.
-      {"get_mcp_server_info", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"toggle_mcp_server", StateKind::None, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, {}, kNotBuilt},
   };
   // clang-format on
   return table;
@@ -76,7 +73,7 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = [] {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
-                              transcribe_commands(), cloud_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              transcribe_commands(), cloud_commands(), mcp_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

@@ -21,8 +21,4 @@ std::expected<nlohmann::json, std::string> handle_auth_deep_link(std::string_vie
 
 void restore_session() {}
 
-std::expected<void, std::string> start_mcp_server(std::uint16_t) {
-  return std::unexpected(std::string("the MCP server is not available in this build"));
-}
-
 }  // namespace kavel

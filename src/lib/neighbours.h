@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the services of the modules that are not linked into the shell yet (capture,
-// sign-in, MCP server). Each keeps the name
+// sign-in). Each keeps the name
 // and the contract of the operation it stands for and is dropped when the owning module arrives:
 // the set-up hook then includes that module's header instead. Until then each reports honestly
 // that the service is missing, so the set-up hook's log says what did not start.
@@ -25,6 +25,5 @@ std::expected<void, std::string> ensure_warm_stream(const std::optional<std::str
 void keyboard_hook_thread();
 std::expected<nlohmann::json, std::string> handle_auth_deep_link(std::string_view link);
 void restore_session();
-std::expected<void, std::string> start_mcp_server(std::uint16_t port);
 
 }  // namespace kavel
