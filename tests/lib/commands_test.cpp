@@ -144,7 +144,7 @@ TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsR
   for (const auto& [command, args] :
        {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
         std::pair{"start_recording", json{{"deviceName", nullptr}}}, std::pair{"start_recording", json::object()},
-        std::pair{"get_auth_state", json{{"unrelated", 1}}}, std::pair{"regenerate_mcp_token_cmd", json::object()}}) {
+        std::pair{"get_auth_state", json{{"unrelated", 1}}}, std::pair{"cancel_sign_in", json::object()}}) {
     const Answer answer = call(command, args);
     ASSERT_TRUE(answer.taken);
     EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));

@@ -24,6 +24,11 @@ class KavelIpc : public testing::Test {
   KavelIpc() {
     std::string pattern = (fs::temp_directory_path() / "kavel-ipc-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
+    // The MCP server stays off: no test takes the application's port.
+    fs::create_directories(dir_ / "appdata" / "com.kavel.app");
+    std::ofstream(dir_ / "appdata" / "com.kavel.app" / "settings.json")
+        << R"({"hotkey": "Ctrl+Alt+Space", "mode": "hold_to_talk", "model_name": "ggml-base.en-q5_1.bin", )"
+           R"("is_paused": false, "mcp_server_enabled": false})";
   }
   ~KavelIpc() override { fs::remove_all(dir_); }
 

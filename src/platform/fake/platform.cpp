@@ -17,6 +17,7 @@ void reset_all() {
   reset_system();
   reset_shell();
   reset_desktop();
+  reset_sockets();
 }
 
 }  // namespace kavel::platform::fake
