@@ -15,6 +15,7 @@
 #include "hotkey/hotkey.h"
 #include "llm/settings_commands.h"
 #include "lib/neighbours.h"
+#include "mcp/mcp.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
 #include "core/command.h"
@@ -52,10 +53,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
       {"clear_completed_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"delete_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
-      // MCP server.
-      {"get_mcp_server_info", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"toggle_mcp_server", StateKind::None, Exec::Sync, {{"enabled", ArgKind::Bool}}, kNotBuilt},
-      {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, {}, kNotBuilt},
   };
   // clang-format on
   return table;
@@ -67,7 +64,8 @@ const std::vector<CommandSpec>& command_table() {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
-                              auth_commands(), audio_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              auth_commands(), audio_commands(), mcp_commands(),
+                              std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

@@ -14,8 +14,4 @@ void register_shared_states() {
 
 void keyboard_hook_thread() {}
 
-std::expected<void, std::string> start_mcp_server(std::uint16_t) {
-  return std::unexpected(std::string("the MCP server is not available in this build"));
-}
-
 }  // namespace kavel

@@ -1,8 +1,7 @@
 #pragma once
 // Stand-ins for the services of the modules that are not linked into the shell yet (keyboard
-// hook, MCP server). Each keeps the name and the contract of the operation it stands for and is dropped when the owning module arrives:
-// the set-up hook then includes that module's header instead. Until then each reports honestly
-// that the service is missing, so the set-up hook's log says what did not start.
+// hook). Each keeps the name and the contract of the operation it stands for and is dropped when
+// the owning module arrives: the set-up hook then includes that module's header instead.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,6 +15,5 @@ namespace kavel {
 // Registers the capture state (AudioState).
 void register_shared_states();
 void keyboard_hook_thread();
-std::expected<void, std::string> start_mcp_server(std::uint16_t port);
 
 }  // namespace kavel

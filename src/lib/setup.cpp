@@ -12,6 +12,7 @@
 #include "lib/config.h"
 #include "lib/neighbours.h"
 #include "lib/slots.h"
+#include "mcp/mcp.h"
 #include "platform/shell.h"
 #include "platform/url_scheme.h"
 #include "power/power.h"

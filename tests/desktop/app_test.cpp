@@ -56,15 +56,18 @@ class AppTest : public ::testing::Test {
   }
 
   // settings.json with onboarding finished, so that "--autostart" keeps the settings window hidden.
-  void write_onboarded_settings() {
+  // The MCP server stays off in both: no test takes the application's port.
+  void write_onboarded_settings(bool onboarded = true) {
     fs::path folder = appdata_ / "com.kavel.app";
     fs::create_directories(folder);
     std::ofstream(folder / "settings.json") << R"({"hotkey": "Ctrl+Alt+Space", "mode": "hold_to_talk", )"
                                                R"("mic_device": "", "model_name": "ggml-base.en-q5_1.bin", )"
-                                               R"("is_paused": false, "onboarding_completed": true})";
+                                               R"("is_paused": false, "mcp_server_enabled": false, )"
+                                            << R"("onboarding_completed": )" << (onboarded ? "true}" : "false}");
   }
 
   ChildProcess& start(std::vector<std::string> args = {}) {
+    if (!fs::exists(appdata_ / "com.kavel.app" / "settings.json")) write_onboarded_settings(false);
     std::vector<std::string> argv{KAVEL_APP};
     argv.insert(argv.end(), args.begin(), args.end());
     // The page's console reaches standard error: both streams are read as one.

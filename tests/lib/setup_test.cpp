@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "lib/slots.h"
+#include "mcp/mcp.h"
 #include "platform/fake/control.h"
 #include "settings/persistence.h"
 #include "settings/settings.h"
@@ -73,8 +74,13 @@ class SetupHook : public testing::Test {
     fake::set_app_config_dir(dir_ / "com.kavel.app");
     fake::add_window("settings");
     fake::add_window("overlay");
+    // A server already registered (on a port the system picks) keeps the hook off the default port.
+    (void)kavel::start_mcp_server(0);
   }
-  ~SetupHook() override { fake::reset_all(); }
+  ~SetupHook() override {
+    kavel::stop_mcp_server();
+    fake::reset_all();
+  }
 
   kavel::test::TempDir temp_{"kavel-setup"};
   const std::filesystem::path dir_ = temp_.path();

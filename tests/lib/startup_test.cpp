@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "mcp/mcp.h"
 #include "platform/fake/control.h"
 #include "platform/shell.h"
 #include "support/files.h"
@@ -25,6 +26,8 @@ class Startup : public testing::Test {
   void prepare_child() {
     fake::reset_all();
     fake::set_appdata_dir(dir_);
+    // A server already registered (on a port the system picks) keeps the set-up off the default port.
+    (void)kavel::start_mcp_server(0);
   }
 
   [[noreturn]] void run_in_child() {

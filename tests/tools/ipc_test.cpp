@@ -22,6 +22,14 @@ using json = nlohmann::ordered_json;
 
 class KavelIpc : public testing::Test {
  protected:
+  KavelIpc() {
+    // The MCP server stays off: no test takes the application's port.
+    fs::create_directories(dir_ / "appdata" / "com.kavel.app");
+    std::ofstream(dir_ / "appdata" / "com.kavel.app" / "settings.json")
+        << R"({"hotkey": "Ctrl+Alt+Space", "mode": "hold_to_talk", "model_name": "ggml-base.en-q5_1.bin", )"
+           R"("is_paused": false, "mcp_server_enabled": false})";
+  }
+
   // Runs kavel-ipc on `requests` (one JSON text per line) and returns its output lines parsed.
   std::vector<json> run(const std::vector<std::string>& requests, const std::string& extra_args = "") {
     {

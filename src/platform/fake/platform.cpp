@@ -18,6 +18,7 @@ void reset_all() {
   reset_shell();
   reset_desktop();
   reset_audio_capture();
+  reset_sockets();
 }
 
 }  // namespace kavel::platform::fake

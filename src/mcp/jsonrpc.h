@@ -1,0 +1,18 @@
+#pragma once
+// One JSON-RPC message of the MCP endpoint to its reply. The server keeps no session state:
+// every method works in any order, "initialize" included.
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kavel {
+
+// The reply to `method` (compared byte for byte) with its params and id; never fails.
+nlohmann::json handle_mcp_jsonrpc(std::string_view method, const nlohmann::json& params, const nlohmann::json& id);
+
+// Parses a request body: one JSON value with valid UTF-8 strings, nested fewer than 128 levels,
+// white space allowed after it. None on any fault.
+std::optional<nlohmann::json> parse_mcp_message(std::string_view body);
+
+}  // namespace kavel

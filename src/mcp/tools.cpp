@@ -1,0 +1,193 @@
+#include "mcp/tools.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/unicode.h"
+#include "platform/system.h"
+#include "settings/state.h"
+#include "settings/storage.h"
+#include "transcribe/engine_route.h"
+
+namespace kavel {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::size_t kDefaultLimit = 10;
+constexpr std::size_t kRecentMax = 50;
+constexpr double kTypingWordsPerMinute = 40.0;
+constexpr std::string_view kVersion = "0.2.0";
+constexpr std::string_view kOnDevicePrivacy = "100% on-device speech processing; audio never uploaded";
+constexpr std::string_view kCloudPrivacy = "Speech is transcribed by a cloud provider; audio is sent to that provider";
+
+json property(std::string_view type, std::string_view description) {
+  return {{"type", type}, {"description", description}};
+}
+
+json tool(std::string_view name, std::string_view description, json properties,
+          std::optional<std::string_view> required = std::nullopt) {
+  json schema{{"type", "object"}, {"properties", std::move(properties)}};
+  if (required) schema["required"] = json::array({*required});
+  return {{"name", name}, {"description", description}, {"inputSchema", std::move(schema)}};
+}
+
+json text_result(const json& id, std::string text, bool is_error) {
+  return jsonrpc_result(id, {{"content", json::array({{{"type", "text"}, {"text", std::move(text)}}})},
+                             {"isError", is_error}});
+}
+
+// A limit counts only as a whole, non-negative number written without fraction or exponent.
+std::size_t read_limit(const json& arguments) {
+  if (!arguments.is_object()) return kDefaultLimit;
+  const auto found = arguments.find("limit");
+  if (found == arguments.end()) return kDefaultLimit;
+  if (found->is_number_unsigned()) return static_cast<std::size_t>(found->get<std::uint64_t>());
+  if (found->is_number_integer() && found->get<std::int64_t>() >= 0) return static_cast<std::size_t>(found->get<std::int64_t>());
+  return kDefaultLimit;
+}
+
+std::string read_text_argument(const json& arguments, const char* key) {
+  if (!arguments.is_object()) return {};
+  const auto found = arguments.find(key);
+  if (found == arguments.end() || !found->is_string()) return {};
+  return found->get<std::string>();
+}
+
+struct ModelChoice {
+  std::string model_name{kDefaultModelFileName};
+  std::string engine = "whisper_cpp";
+};
+
+ModelChoice current_model_choice() {
+  ModelChoice choice;
+  SettingsState* state = find_settings_state();
+  if (state == nullptr) return choice;
+  auto guard = state->settings.lock();
+  if (!guard) return choice;
+  choice.model_name = (*guard)->model_name;
+  choice.engine = (*guard)->inference_engine;
+  return choice;
+}
+
+std::string one_decimal(double value) { return fmt::format("{:.1f}", value); }
+
+json get_status(std::span<const HistoryEntry> history) {
+  const ModelChoice choice = current_model_choice();
+  const bool cloud = route_transcription_job(choice.model_name, choice.engine) == TranscriptionRoute::Cloud;
+  const auto working_set = platform::process_working_set_bytes();
+  return {{"active_model", choice.model_name},
+          {"app", "Kavel Desktop"},
+          {"engine", "whisper.cpp (C API)"},
+          {"privacy", cloud ? kCloudPrivacy : kOnDevicePrivacy},
+          {"ram_usage_mb", one_decimal(working_set ? static_cast<double>(*working_set) / 1048576.0 : 0.0)},
+          {"total_dictations_saved", history.size()},
+          {"version", kVersion}};
+}
+
+json search_dictations(std::span<const HistoryEntry> history, const json& arguments) {
+  const std::string query = to_lower(read_text_argument(arguments, "query"));
+  const std::size_t limit = read_limit(arguments);
+  std::vector<HistoryEntry> matches;
+  for (const auto& entry : history) {
+    if (matches.size() >= limit) break;
+    if (to_lower(entry.text).find(query) != std::string::npos) matches.push_back(entry);
+  }
+  return history_entries_to_json(matches);
+}
+
+json recent_dictations(std::span<const HistoryEntry> history, const json& arguments) {
+  const std::size_t count = std::min({read_limit(arguments), kRecentMax, history.size()});
+  return history_entries_to_json(history.first(count));
+}
+
+std::uint64_t count_words(std::string_view text) {
+  std::uint64_t words = 0;
+  bool in_word = false;
+  for (char32_t cp : code_points(text)) {
+    const bool space = is_white_space(cp);
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words;
+}
+
+json productivity_telemetry(std::span<const HistoryEntry> history) {
+  std::uint64_t words = 0;
+  double minutes = 0.0;
+  for (const auto& entry : history) {
+    words += count_words(entry.text);
+    minutes += static_cast<double>(entry.duration_ms) / 60000.0;
+  }
+  const double saved = std::max(static_cast<double>(words) / kTypingWordsPerMinute - minutes, 0.0);
+  const std::string speed = minutes > 0.0 ? fmt::format("{:.0f}", static_cast<double>(words) / minutes) : "150";
+  return {{"total_dictations", history.size()},
+          {"total_words_dictated", words},
+          {"estimated_minutes_saved", one_decimal(saved)},
+          {"speaking_speed_wpm", speed}};
+}
+
+}  // namespace
+
+json jsonrpc_result(const json& id, json result) {
+  return {{"id", id}, {"jsonrpc", "2.0"}, {"result", std::move(result)}};
+}
+
+json jsonrpc_error(const json& id, int code, std::string_view message) {
+  return {{"error", {{"code", code}, {"message", message}}}, {"id", id}, {"jsonrpc", "2.0"}};
+}
+
+std::string mcp_json_text(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+json mcp_tool_list() {
+  return json::array({
+      tool("get_status",
+           "Inspect Kavel desktop status, active transcription model, process RAM usage, and total saved dictations "
+           "count.",
+           json::object()),
+      tool("search_dictations", "Search local dictation transcripts by keyword, phrase, or topic.",
+           {{"query", property("string", "Search term or phrase to query")},
+            {"limit", property("number", "Maximum number of results (default 10, max 50)")}},
+           "query"),
+      tool("get_recent_dictations", "Retrieve the most recent dictation transcripts from local storage.",
+           {{"limit", property("number", "Number of transcripts to return (default 10, max 50)")}}),
+      tool("get_dictation_by_id", "Get complete transcript text and metadata for a specific dictation entry by its ID.",
+           {{"id", property("string", "Unique dictation ID")}}, "id"),
+      tool("get_productivity_telemetry",
+           "Retrieve productivity metrics: total words spoken today, estimated time saved vs typing, and speech rate.",
+           json::object()),
+  });
+}
+
+json history_entry_to_json(const HistoryEntry& entry) { return json(history_entry_json(entry)); }
+
+json history_entries_to_json(std::span<const HistoryEntry> entries) {
+  json out = json::array();
+  for (const auto& entry : entries) out.push_back(history_entry_to_json(entry));
+  return out;
+}
+
+json call_mcp_tool(std::string_view name, const json& arguments, const json& id) {
+  const std::vector<HistoryEntry> history = load_history();
+  if (name == "get_status") return text_result(id, mcp_json_text(get_status(history)), false);
+  if (name == "search_dictations") return text_result(id, mcp_json_text(search_dictations(history, arguments)), false);
+  if (name == "get_recent_dictations") {
+    return text_result(id, mcp_json_text(recent_dictations(history, arguments)), false);
+  }
+  if (name == "get_dictation_by_id") {
+    const std::string wanted = read_text_argument(arguments, "id");
+    const auto found = std::ranges::find(history, wanted, &HistoryEntry::id);
+    if (found == history.end()) return text_result(id, fmt::format("Dictation with ID '{}' not found", wanted), true);
+    return text_result(id, mcp_json_text(history_entry_to_json(*found)), false);
+  }
+  if (name == "get_productivity_telemetry") {
+    return text_result(id, mcp_json_text(productivity_telemetry(history)), false);
+  }
+  return jsonrpc_error(id, -32601, fmt::format("Tool not found: {}", name));
+}
+
+}  // namespace kavel

@@ -1,0 +1,31 @@
+#pragma once
+// The five read-only tools that agents call over MCP. Every MCP object is a nlohmann::json,
+// whose objects list their members sorted by key, as the protocol's replies are written.
+#include <span>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "history/history.h"
+
+namespace kavel {
+
+// The tool descriptions for "tools/list", in their fixed order.
+nlohmann::json mcp_tool_list();
+
+// Runs one tool for "tools/call" and returns the whole JSON-RPC reply: a result with one text
+// item, or the -32601 error for an unknown tool. Reads the history and settings afresh.
+nlohmann::json call_mcp_tool(std::string_view name, const nlohmann::json& arguments, const nlohmann::json& id);
+
+// History entries as MCP JSON (members sorted; wpm and word_count only when present).
+nlohmann::json history_entry_to_json(const HistoryEntry& entry);
+nlohmann::json history_entries_to_json(std::span<const HistoryEntry> entries);
+
+// JSON-RPC reply values shared with the method dispatcher.
+nlohmann::json jsonrpc_result(const nlohmann::json& id, nlohmann::json result);
+nlohmann::json jsonrpc_error(const nlohmann::json& id, int code, std::string_view message);
+
+// Compact text of an MCP value (members sorted by key at every depth).
+std::string mcp_json_text(const nlohmann::json& value);
+
+}  // namespace kavel

@@ -1,0 +1,100 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "loopback.h"
+#include "mcp/mcp.h"
+#include "mcp_fixture.h"
+#include "settings/settings_json.h"
+
+namespace kavel {
+namespace {
+
+class McpCommands : public testing::McpFixture {
+ protected:
+  void SetUp() override {
+    McpFixture::SetUp();
+    port_ = testing::free_loopback_port();
+    testing::change_registered_settings([this](AppSettings& s) {
+      s = default_settings();
+      s.mcp_port = port_;
+    });
+  }
+  void TearDown() override {
+    stop_mcp_server();
+    testing::change_registered_settings([](AppSettings& s) { s = default_settings(); });
+    McpFixture::TearDown();
+  }
+
+  static CommandResult call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    const auto commands = mcp_commands();
+    const auto row = std::ranges::find(commands, name, &CommandSpec::name);
+    const IpcPayload payload{std::move(args)};
+    return row->run(IpcArgs{name, payload});
+  }
+
+  CommandReply info(bool running, const std::string& token) const {
+    CommandReply out = CommandReply::object();
+    out["is_running"] = running;
+    out["port"] = port_;
+    out["token"] = token;
+    out["endpoint_url"] = fmt::format("http://127.0.0.1:{}/mcp", port_);
+    return out;
+  }
+
+  std::optional<bool> saved_choice() const {
+    std::ifstream in(config_dir() / "settings.json");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto saved = parse_settings(text);
+    if (!saved) return std::nullopt;
+    return saved->mcp_server_enabled;
+  }
+
+  std::uint16_t port_ = 0;
+};
+
+TEST_F(McpCommands, InfoOnANewInstallationMakesAndSavesTheToken) {
+  const auto reply = call("get_mcp_server_info");
+  ASSERT_TRUE(reply);
+  ASSERT_TRUE(stored_token());
+  EXPECT_EQ(stored_token()->size(), 64u);
+  EXPECT_EQ(reply->dump(), info(false, *stored_token()).dump());
+}
+
+TEST_F(McpCommands, ToggleSavesTheChoiceAndStartsOrStopsTheServer) {
+  store_token();
+  EXPECT_EQ(call("toggle_mcp_server", {{"enabled", true}}).value(), info(true, std::string(testing::kToken)));
+  EXPECT_EQ(saved_choice(), true);
+  EXPECT_EQ(call("toggle_mcp_server", {{"enabled", true}}).value(), info(true, std::string(testing::kToken)));
+
+  EXPECT_EQ(call("toggle_mcp_server", {{"enabled", false}}).value(), info(false, std::string(testing::kToken)));
+  EXPECT_EQ(saved_choice(), false);
+  EXPECT_EQ(call("get_mcp_server_info").value()["is_running"], false);
+  // Off then on at once: the listener was closed by the stop.
+  EXPECT_EQ(call("toggle_mcp_server", {{"enabled", true}}).value()["is_running"], true);
+}
+
+TEST_F(McpCommands, ToggleOnAPortTakenElsewhereFailsButKeepsTheChoice) {
+  const int other = testing::listen_on("127.0.0.1", port_, false);
+  ASSERT_GE(other, 0);
+  testing::change_registered_settings([](AppSettings& s) { s.mcp_server_enabled = false; });
+  EXPECT_EQ(call("toggle_mcp_server", {{"enabled", true}}),
+            std::unexpected(fmt::format("Failed to bind MCP server to 127.0.0.1:{}: Address already in use", port_)));
+  EXPECT_EQ(saved_choice(), true);
+  EXPECT_FALSE(mcp_server_is_running());
+  ::close(other);
+}
+
+TEST_F(McpCommands, RegenerateReplacesTheTokenThatInfoShows) {
+  const auto first = call("regenerate_mcp_token_cmd").value().get<std::string>();
+  const auto second = call("regenerate_mcp_token_cmd").value().get<std::string>();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(stored_token(), second);
+  EXPECT_EQ(call("get_mcp_server_info").value()["token"], second);
+}
+
+}  // namespace
+}  // namespace kavel

@@ -1,0 +1,71 @@
+#include "mcp/token.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "core/log.h"
+#include "mcp_fixture.h"
+
+namespace kavel {
+namespace {
+
+namespace fake = platform::fake;
+
+class McpToken : public testing::McpFixture {
+ protected:
+  void write_token_file(std::string_view text) const { std::ofstream(config_dir() / "mcp_token.txt") << text; }
+  std::string load() { return load_or_create_mcp_token().value(); }
+};
+
+bool is_new_token(const std::string& token) {
+  return token.size() == 64 && std::ranges::all_of(token, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+TEST_F(McpToken, TheStoreComesFirstTrimmedOfWhiteSpace) {
+  store_token("  stored-token\r\n\u3000");
+  write_token_file("file-token");
+  EXPECT_EQ(load(), "stored-token");
+}
+
+TEST_F(McpToken, TheFileIsReadWhenTheStoreHasNoneAndNeverCopied) {
+  store_token(" \n\t ");
+  write_token_file("\nfile-token \n");
+  EXPECT_EQ(load(), "file-token");
+  EXPECT_EQ(load(), "file-token");
+  EXPECT_EQ(stored_token(), " \n\t ");
+}
+
+TEST_F(McpToken, ANewTokenIsMadeOnceAndReadBack) {
+  write_token_file("   ");
+  const std::string first = load();
+  EXPECT_TRUE(is_new_token(first)) << first;
+  EXPECT_EQ(stored_token(), first);
+  EXPECT_EQ(load(), first);
+  EXPECT_EQ(std::ifstream(config_dir() / "mcp_token.txt").get(), ' ');  // never written
+  EXPECT_NE(generate_mcp_token().value(), generate_mcp_token().value());
+}
+
+TEST_F(McpToken, AnUnsavedTokenStaysInForceUntilTheStoreTakesIt) {
+  LogCapture logs;
+  fake::fail_credential_operations("store locked");
+  const std::string token = load();
+  EXPECT_TRUE(is_new_token(token));
+  EXPECT_EQ(load(), token);
+  EXPECT_EQ(load(), token);
+  EXPECT_FALSE(logs.contains_text(token));
+  EXPECT_EQ(std::ranges::count_if(logs.records(), [](const LogRecord& r) { return r.level == LogLevel::Warn; }), 1);
+
+  // A regenerated token replaces it, saved or not.
+  const std::string regenerated = generate_mcp_token().value();
+  save_mcp_token(regenerated);
+  EXPECT_EQ(load(), regenerated);
+
+  fake::fail_credential_operations(std::nullopt);
+  EXPECT_EQ(load(), regenerated);
+  EXPECT_EQ(stored_token(), regenerated);
+}
+
+}  // namespace
+}  // namespace kavel
