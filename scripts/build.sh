@@ -11,5 +11,6 @@ deps=$(bash "$root/scripts/fetch-deps.sh" | tail -n 1)
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 # Paths relative to the clone, so another clone of the same tree (CI's) hits the same cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
-cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" >/dev/null
+# Under CI, warnings in the project's own code fail the build.
+cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" ${CI:+-DKAVEL_WERROR=ON} >/dev/null
 cmake --build "$build" -j "$(nproc)"
