@@ -1,7 +1,6 @@
 # kavel_module(NAME SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One folder is one module: a static library kavel_<NAME> whose headers are included as
 # "<NAME>/header.h" from src/.
-set(KAVEL_WARNINGS -Wall -Wextra -Werror=return-type)
 
 function(kavel_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})

@@ -13,5 +13,6 @@ export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 # Debug builds would otherwise hash the working folder into every entry, so no other clone hits.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" >/dev/null
+# Under CI, warnings in the project's own code fail the build.
+cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" ${CI:+-DKAVEL_WERROR=ON} >/dev/null
 cmake --build "$build" -j "$(nproc)"

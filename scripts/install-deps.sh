@@ -13,6 +13,8 @@ packages=(
   libsoxr-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets (libFuzzer with ASan/UBSan; the product itself builds with g++)
+  clang-16 libclang-rt-16-dev
   # the desktop layer
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
   libpulse-dev libx11-dev libxtst-dev libxi-dev

@@ -17,6 +17,9 @@ if [[ -n $(ctest -N -L desktop | grep -E '^ +Test +#') ]]; then
   bash "$root/scripts/desktop-session.sh" \
     ctest --output-on-failure -L desktop --output-junit desktop.xml || status=1
 fi
+# Every fuzz target for a few seconds (clang build in build-fuzz/): a target that no longer builds
+# or fails on its first inputs shows up here; long runs are scripts/fuzz.sh's.
+bash "$root/scripts/fuzz.sh" all 5 || status=1
 
 # One closing line over both runs.
 python3 - "$build/unit.xml" "$build/desktop.xml" <<'PY'

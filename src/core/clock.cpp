@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,14 +15,19 @@ struct VirtualState {
   MonoClock::time_point mono{};
   WallClock::time_point wall{};
   std::size_t sleepers = 0;
+  bool retired = false;  // the owning VirtualClock is gone: sleepers return at once
 };
 
-std::atomic<VirtualState*> g_virtual{nullptr};
+// Shared ownership: a sleeper still inside sleep_for when its clock is destroyed keeps the state
+// alive until it has woken and left.
+std::atomic<std::shared_ptr<VirtualState>> g_virtual;
+
+std::shared_ptr<VirtualState> current_virtual() { return g_virtual.load(std::memory_order_acquire); }
 
 }  // namespace
 
 MonoClock::time_point mono_now() {
-  if (VirtualState* v = g_virtual.load(std::memory_order_acquire)) {
+  if (const auto v = current_virtual()) {
     std::lock_guard lock(v->mutex);
     return v->mono;
   }
@@ -29,7 +35,7 @@ MonoClock::time_point mono_now() {
 }
 
 WallClock::time_point wall_now() {
-  if (VirtualState* v = g_virtual.load(std::memory_order_acquire)) {
+  if (const auto v = current_virtual()) {
     std::lock_guard lock(v->mutex);
     return v->wall;
   }
@@ -37,7 +43,7 @@ WallClock::time_point wall_now() {
 }
 
 void sleep_for(std::chrono::nanoseconds duration) {
-  VirtualState* v = g_virtual.load(std::memory_order_acquire);
+  const auto v = current_virtual();
   if (!v) {
     std::this_thread::sleep_for(duration);
     return;
@@ -46,30 +52,27 @@ void sleep_for(std::chrono::nanoseconds duration) {
   const auto deadline = v->mono + duration;
   ++v->sleepers;
   v->changed.notify_all();
-  v->changed.wait(lock, [&] { return v->mono >= deadline || g_virtual.load() != v; });
+  v->changed.wait(lock, [&] { return v->mono >= deadline || v->retired; });
   --v->sleepers;
   v->changed.notify_all();
 }
 
 VirtualClock::VirtualClock(WallClock::time_point wall_start) {
-  auto* state = new VirtualState;
+  auto state = std::make_shared<VirtualState>();
   state->mono = MonoClock::time_point{} + std::chrono::hours(1);
   state->wall = wall_start;
-  g_virtual.store(state, std::memory_order_release);
+  g_virtual.store(std::move(state), std::memory_order_release);
 }
 
 VirtualClock::~VirtualClock() {
-  VirtualState* v = g_virtual.exchange(nullptr);
-  {
-    std::lock_guard lock(v->mutex);
-    v->changed.notify_all();
-  }
-  // Sleepers still inside sleep_for hold a pointer to the state: it is left alive on purpose
-  // (a test-only leak) rather than freed under them.
+  const auto v = g_virtual.exchange(nullptr);
+  std::lock_guard lock(v->mutex);
+  v->retired = true;
+  v->changed.notify_all();
 }
 
 void VirtualClock::advance(std::chrono::nanoseconds by) {
-  VirtualState* v = g_virtual.load();
+  const auto v = current_virtual();
   std::lock_guard lock(v->mutex);
   v->mono += by;
   v->wall += std::chrono::duration_cast<WallClock::duration>(by);
@@ -77,7 +80,7 @@ void VirtualClock::advance(std::chrono::nanoseconds by) {
 }
 
 bool VirtualClock::wait_for_sleepers(std::size_t count, std::chrono::milliseconds real_timeout) {
-  VirtualState* v = g_virtual.load();
+  const auto v = current_virtual();
   std::unique_lock lock(v->mutex);
   return v->changed.wait_for(lock, real_timeout, [&] { return v->sleepers >= count; });
 }

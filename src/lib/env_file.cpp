@@ -15,6 +15,8 @@ bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') ||
 bool is_reference_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
+constexpr std::size_t kMaxValueBytes = 64 * 1024;
+
 std::string_view skip_blanks(std::string_view text) {
   while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
   return text;
@@ -131,7 +133,11 @@ class LineParser {
         return true;
       }
     }
-    out += resolve(name);
+    // References double a value with every line that repeats them: a few dozen lines would
+    // otherwise build gigabytes, so an over-long value makes its line unreadable.
+    const std::string value = resolve(name);
+    if (out.size() + value.size() > kMaxValueBytes) return false;
+    out += value;
     i = end;
     return true;
   }

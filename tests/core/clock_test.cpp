@@ -33,3 +33,18 @@ TEST(VirtualClock, WallTimeMovesWithTheVirtualClockAndRealTimeReturnsAfterwards)
   }
   EXPECT_GT(kavel::WallClock::to_time_t(kavel::wall_now()), 1'750'000'000);
 }
+
+TEST(VirtualClock, DestroyingTheClockReleasesItsSleepersIntoRealTime) {
+  std::atomic<bool> woke{false};
+  std::thread sleeper;
+  {
+    kavel::VirtualClock clock;
+    sleeper = std::thread([&] {
+      kavel::sleep_for(1h);
+      woke = true;
+    });
+    ASSERT_TRUE(clock.wait_for_sleepers(1));
+  }
+  sleeper.join();  // would hang if the sleeper still waited for virtual time
+  EXPECT_TRUE(woke);
+}

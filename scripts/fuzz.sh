@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# scripts/fuzz.sh TARGET SECONDS
+# Runs a libFuzzer target (tests/fuzz/TARGET_fuzz.cpp; "all" runs every target, one after the
+# other) for SECONDS each on one core. The targets are built with clang-16, ASan and UBSan into
+# build-fuzz/ (engines off). The committed corpus tests/fuzz/corpus/TARGET/ seeds the run and is
+# never written; inputs that reach new code collect in build-fuzz/corpus/TARGET/, and an input that
+# crashes or breaks an invariant is saved in build-fuzz/findings/TARGET/ and fails the run. To keep
+# a finding, copy it into tests/fuzz/corpus/TARGET/ (the normal build replays that folder in ctest)
+# and fix the fault.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${KAVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=${KAVEL_JOBS:-$(nproc)}
+
+if [[ $# -ne 2 || ! $2 =~ ^[0-9]+$ ]]; then
+  echo "usage: scripts/fuzz.sh TARGET|all SECONDS" >&2
+  exit 2
+fi
+target=$1 seconds=$2
+
+mapfile -t all_targets < <(sed -n 's/^kavel_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$root/tests/fuzz/CMakeLists.txt")
+if [[ $target == all ]]; then
+  targets=("${all_targets[@]}")
+elif [[ " ${all_targets[*]} " == *" $target "* ]]; then
+  targets=("$target")
+else
+  echo "fuzz: unknown target $target (known: ${all_targets[*]})" >&2
+  exit 2
+fi
+
+bash "$root/scripts/install-deps.sh" || exit 1
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_FUZZ=ON -DKAVEL_WITH_ENGINES=OFF \
+  -DKAVEL_BUILD_TESTS=OFF -DKAVEL_BUILD_BENCH=OFF -DKAVEL_WERROR=OFF >/dev/null || exit 1
+cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
+
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/findings/$t"
+  echo "fuzz: $t for ${seconds}s" >&2
+  # -timeout: one input running this long (seconds) is a finding too (a hang in a pattern, say).
+  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" \
+    >"$build/fuzz-$t.log" 2>&1
+  rc=$?
+  grep -E '^stat::number_of_executed_units|^Done|SUMMARY|==ERROR|fuzz invariant' "$build/fuzz-$t.log" >&2
+  if ((rc != 0)); then
+    echo "fuzz: $t failed (log: $build/fuzz-$t.log, input: $build/findings/$t/)" >&2
+    status=1
+  fi
+done
+exit $status
