@@ -1,8 +1,10 @@
 #include "cleanup/rule_cues.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
+#include "core/regex.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -122,6 +124,26 @@ bool cue_present(const CueText& cues, const RuleCue& cue) {
   if (cue.digit && !cues.bytes.test('0')) return false;
   if (!cue.words.empty() && !any_word_present(cues, cue.words)) return false;
   return cue.also.empty() || any_word_present(cues, cue.also);
+}
+
+bool phrase_may_occur(const CueText& cues, std::string_view phrase) {
+  if (!cue_tests_enabled()) return true;
+  const bool ascii = std::ranges::all_of(phrase, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return !ascii || cues.folded.contains(fold_cue_text(phrase).folded);
+}
+
+void apply_named_rules(CuedText& cued, std::span<const NamedRule> rules) {
+  for (const NamedRule& rule : rules) {
+    cued.apply(rule.cue, [&](std::string_view text) {
+      return regex_replace_all(cleanup_pattern(rule.id), text, rule.replacement_template);
+    });
+  }
+}
+
+std::string apply_named_rules(std::string text, std::span<const NamedRule> rules) {
+  CuedText cued(std::move(text));
+  apply_named_rules(cued, rules);
+  return std::move(cued.text);
 }
 
 void set_cue_tests_enabled(bool enabled) { g_cue_tests_enabled.store(enabled, std::memory_order_relaxed); }

@@ -13,9 +13,12 @@
 // digit, "_" for an optional space, a leading "<" for a word start and a trailing ">" for a word
 // end (no ASCII letter, digit or "_" beside the word).
 #include <bitset>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "cleanup/patterns.h"
 
 namespace kavel {
 
@@ -63,6 +66,22 @@ struct CuedText {
     cues = fold_cue_text(text);
   }
 };
+
+// Whether a case-insensitive match of the fixed phrase `phrase` (a user's snippet trigger or
+// dictionary word, not cue syntax) may be in the text. A phrase beyond ASCII is always tried:
+// its case variants are not folded.
+bool phrase_may_occur(const CueText& cues, std::string_view phrase);
+
+// A named pattern, its replacement template, and what every match of it needs.
+struct NamedRule {
+  CleanupPattern id;
+  std::string_view replacement_template;
+  RuleCue cue;
+};
+
+// Every rule in order (replace-all), each on the result of the one before.
+void apply_named_rules(CuedText& cued, std::span<const NamedRule> rules);
+std::string apply_named_rules(std::string text, std::span<const NamedRule> rules);
 
 // Tests switch the cue tests off to check that they never change a result; a stage with a cue
 // test of its own asks cue_tests_enabled() first.
