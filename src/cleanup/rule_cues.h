@@ -28,12 +28,15 @@ struct CueText {
   // are no word characters, so word boundaries are then not checked.
   bool folded_other_numbers = false;
   // Which bytes and which pairs of adjacent bytes occur in `folded`: most cue words are ruled
-  // out by these without a search.
+  // out by these without a search. The pairs are of ASCII bytes (cue words are ASCII); every
+  // other byte counts as 0x7F there, which no cue word holds.
   std::bitset<256> bytes;
-  std::bitset<256 * 256> byte_pairs;
+  std::bitset<128 * 128> byte_pairs;
 };
 
 CueText fold_cue_text(std::string_view text);
+// The same for a new text, reusing `cues`' storage (stages refold after every rewrite).
+void refold_cue_text(CueText& cues, std::string_view text);
 
 // What a rule needs before it can match: one of `words` (empty: no word needed), one of `also`
 // (empty: nothing more), and a digit anywhere when `digit` is set.
@@ -63,7 +66,7 @@ struct CuedText {
     std::string rewritten = rewrite(std::string_view(text));
     if (rewritten == text) return;
     text = std::move(rewritten);
-    cues = fold_cue_text(text);
+    refold_cue_text(cues, text);
   }
 };
 

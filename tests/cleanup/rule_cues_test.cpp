@@ -43,6 +43,17 @@ TEST(RuleCues, MatchWordsOptionalSpacesAndBoundaries) {
   EXPECT_FALSE(cue_present(fold_cue_text("no digits here"), {"", true}));
 }
 
+TEST(RuleCues, RefoldingForgetsTheOldText) {
+  auto cues = fold_cue_text("open paren \u00B2");
+  kavel::refold_cue_text(cues, "close brace caf\u00E9");
+  EXPECT_EQ(cues.folded, "close brace caf\u00E9");
+  EXPECT_FALSE(cue_present(cues, {"paren|en"}));
+  EXPECT_FALSE(cues.folded_other_numbers);
+  EXPECT_TRUE(cue_present(cues, {"<brace>"}));
+  EXPECT_TRUE(cue_present(cues, {"caf\u00E9"}));  // a cue beyond ASCII is searched for
+  EXPECT_FALSE(cue_present(cues, {"\u00E9e"}));
+}
+
 TEST(RuleCues, OtherNumberCharactersLiftWordBoundaries) {
   // A superscript two is a number but no word character: "x²api" has a word start before "api".
   EXPECT_TRUE(cue_present(fold_cue_text("x\u00B2api"), {"<api>"}));
