@@ -1,7 +1,7 @@
 // Spoken developer shorthand: comment markers, fenced code blocks, arrows, glyphs, mentions and
 // two stock e-mail sentences.
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
-#include "cleanup/words_util.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 
@@ -16,34 +16,37 @@ std::string fenced_code_block(const RegexCaptures& caps) {
   return "```" + to_lower(language) + "\n" + std::string(trim(caps.str(3))) + "\n```";
 }
 
+constexpr NamedRule kCommentRules[] = {
+    {RE_CODING_01, "// TODO: $1", {"comment"}}, {RE_CODING_02, "// FIXME: $1", {"comment"}},
+    {RE_CODING_03, "// NOTE: $1", {"comment"}}, {RE_CODING_04, "// BUG: $1", {"comment"}},
+    {RE_CODING_05, "/// $1", {"comment|docstring"}}, {RE_CODING_06, "// $1", {"comment"}},
+};
+
+constexpr NamedRule kSymbolAndPhraseRules[] = {
+    {RE_CODING_08, " <--> ", {"arrow"}},
+    {RE_CODING_09, " ==> ", {"arrow"}},
+    {RE_CODING_10, " --> ", {"arrow"}},
+    {RE_CODING_11, " <-- ", {"arrow"}},
+    {RE_CODING_12, " \u2605 ", {"star"}},
+    {RE_CODING_13, " \u2713 ", {"glyph"}},
+    {RE_CODING_14, " \u2717 ", {"glyph"}},
+    {RE_CODING_15, "@channel", {"channel"}},
+    {RE_CODING_16, "@here", {"here"}},
+    {RE_CODING_17, "@everyone", {"everyone"}},
+    {RE_CODING_18, "Please find the attached document.", {"attached"}},
+    {RE_CODING_19, "Please let me know if you have any questions.", {"questions"}},
+};
+
 }  // namespace
 
 std::string format_code_comments(std::string text) {
-  text = apply_word_rules(std::move(text), {
-      {RE_CODING_01, "// TODO: $1", "comment"},
-      {RE_CODING_02, "// FIXME: $1", "comment"},
-      {RE_CODING_03, "// NOTE: $1", "comment"},
-      {RE_CODING_04, "// BUG: $1", "comment"},
-      {RE_CODING_05, "/// $1", "comment|docstring"},
-      {RE_CODING_06, "// $1", "comment"},
+  CuedText cued(std::move(text));
+  apply_named_rules(cued, kCommentRules);
+  cued.apply({"block"}, [](std::string_view t) {
+    return regex_replace_all_with(cleanup_pattern(RE_CODING_07), t, fenced_code_block);
   });
-  if (has_cue(fold_for_cues(text), "block")) {
-    text = regex_replace_all_with(cleanup_pattern(RE_CODING_07), text, fenced_code_block);
-  }
-  return apply_word_rules(std::move(text), {
-      {RE_CODING_08, " <--> ", "arrow"},
-      {RE_CODING_09, " ==> ", "arrow"},
-      {RE_CODING_10, " --> ", "arrow"},
-      {RE_CODING_11, " <-- ", "arrow"},
-      {RE_CODING_12, " \u2605 ", "star"},
-      {RE_CODING_13, " \u2713 ", "glyph"},
-      {RE_CODING_14, " \u2717 ", "glyph"},
-      {RE_CODING_15, "@channel", "channel"},
-      {RE_CODING_16, "@here", "here"},
-      {RE_CODING_17, "@everyone", "everyone"},
-      {RE_CODING_18, "Please find the attached document.", "attached"},
-      {RE_CODING_19, "Please let me know if you have any questions.", "questions"},
-  });
+  apply_named_rules(cued, kSymbolAndPhraseRules);
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

@@ -1,8 +1,8 @@
 // Spoken enclosures: "in quotes hello world end quote" gives "hello world" in double quotes,
 // "in parentheses optional" gives "(optional)".
 #include "cleanup/patterns.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
-#include "cleanup/words_util.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 
@@ -15,25 +15,25 @@ struct Enclosure {
   CleanupPattern pattern;
   std::string_view open;
   std::string_view close;
-  std::string_view cues;  // one of these words is in every match
+  RuleCue cue;
   bool guarded = false;   // group 1 is spoken punctuation's "open quote", group 2 the enclosed text
 };
 
 // Each closed form before the open form of the same marks, so a spoken closing phrase is
 // honoured when there is one.
 constexpr Enclosure kEnclosures[] = {
-    {RE_ENCLOSURE_GUARDED_01, "\"", "\"", "quote", true},
-    {RE_ENCLOSURE_02, "\"", "\"", "quote"},
-    {RE_ENCLOSURE_GUARDED_03, "'", "'", "quote", true},
-    {RE_ENCLOSURE_04, "'", "'", "quote"},
-    {RE_ENCLOSURE_05, "(", ")", "paren"},
-    {RE_ENCLOSURE_06, "(", ")", "paren"},
-    {RE_ENCLOSURE_07, "[", "]", "bracket"},
-    {RE_ENCLOSURE_08, "[", "]", "bracket"},
-    {RE_ENCLOSURE_09, "{", "}", "brace|bracket"},
-    {RE_ENCLOSURE_10, "{", "}", "brace|bracket"},
-    {RE_ENCLOSURE_11, "`", "`", "backtick"},
-    {RE_ENCLOSURE_12, "`", "`", "backtick"},
+    {RE_ENCLOSURE_GUARDED_01, "\"", "\"", {"quote"}, true},
+    {RE_ENCLOSURE_02, "\"", "\"", {"quote"}},
+    {RE_ENCLOSURE_GUARDED_03, "'", "'", {"quote"}, true},
+    {RE_ENCLOSURE_04, "'", "'", {"quote"}},
+    {RE_ENCLOSURE_05, "(", ")", {"paren"}},
+    {RE_ENCLOSURE_06, "(", ")", {"paren"}},
+    {RE_ENCLOSURE_07, "[", "]", {"bracket"}},
+    {RE_ENCLOSURE_08, "[", "]", {"bracket"}},
+    {RE_ENCLOSURE_09, "{", "}", {"brace|bracket"}},
+    {RE_ENCLOSURE_10, "{", "}", {"brace|bracket"}},
+    {RE_ENCLOSURE_11, "`", "`", {"backtick"}},
+    {RE_ENCLOSURE_12, "`", "`", {"backtick"}},
 };
 
 std::string enclose(const Enclosure& enclosure, const RegexCaptures& caps) {
@@ -47,16 +47,14 @@ std::string enclose(const Enclosure& enclosure, const RegexCaptures& caps) {
 }  // namespace
 
 std::string apply_enclosure_phrases(std::string text) {
-  std::string folded = fold_for_cues(text);
+  CuedText cued(std::move(text));
   for (const Enclosure& enclosure : kEnclosures) {
-    if (!has_cue(folded, enclosure.cues)) continue;
-    std::string rewritten = regex_replace_all_with(cleanup_pattern(enclosure.pattern), text,
-                                                   [&](const RegexCaptures& caps) { return enclose(enclosure, caps); });
-    if (rewritten == text) continue;
-    text = std::move(rewritten);
-    folded = fold_for_cues(text);
+    cued.apply(enclosure.cue, [&](std::string_view t) {
+      return regex_replace_all_with(cleanup_pattern(enclosure.pattern), t,
+                                    [&](const RegexCaptures& caps) { return enclose(enclosure, caps); });
+    });
   }
-  return text;
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

@@ -2,6 +2,7 @@
 #include <array>
 #include <string_view>
 
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "cleanup/words_util.h"
 #include "core/regex.h"
@@ -32,10 +33,15 @@ std::string number_items(std::string text) {
   return regex_replace_all_with(cleanup_pattern(RE_LIST_04), text, number_word_item);
 }
 
+// A plain ordinal is an item only where it opens a sentence or a line: in prose it is an
+// adjective ("a second chance"). Its "-ly" form is a list word wherever it stands.
 std::string number_ordinals(std::string text) {
   for (std::size_t i = 0; i < kOrdinals.size(); ++i) {
-    const std::string pattern = std::string(R"re((?i)\s*\b)re") + std::string(kOrdinals[i]) + R"re((?:ly)?[,:]?\s+)re";
-    text = apply_runtime_rule(std::move(text), pattern, numbered_item(i + 1));
+    const std::string ordinal(kOrdinals[i]);
+    const std::string item = numbered_item(i + 1);
+    text = apply_runtime_rule(std::move(text), R"re((?i)\s*\b)re" + ordinal + R"re(ly[,:]?\s+)re", item);
+    text = apply_runtime_rule(std::move(text), R"re((?i)(^|[\.!\?]|(?=\n))\s*\b)re" + ordinal + R"re([,:]?\s+)re",
+                              "$1" + item);
   }
   return text;
 }
@@ -61,7 +67,7 @@ std::string format_spoken_lists(std::string text) {
       lower.contains("item two")) {
     text = number_items(std::move(text));
   }
-  if (has_cue(fold_for_cues(text), "first") && regex_is_match(cleanup_pattern(RE_LIST_05), text) &&
+  if (cue_present(fold_cue_text(text), {"first"}) && regex_is_match(cleanup_pattern(RE_LIST_05), text) &&
       regex_is_match(cleanup_pattern(RE_LIST_06), text) && !lower.contains("at first")) {
     text = number_ordinals(std::move(text));
   }

@@ -66,19 +66,13 @@ constexpr PhraseRule kPercentPhraseRules[] = {
     {R"((?i)\bzero\s+percent\b)", "0%", "zero percent"},
 };
 
-struct NamedRule {
-  CleanupPattern id;
-  std::string_view replacement_template;
-  RuleCue cue;
-};
-
 using enum CleanupPattern;
 
 constexpr NamedRule kMoneyRules[] = {
     {RE_NUMBER_02, "$$$1.$2", {"0 cent"}},
     {RE_NUMBER_03, "$$$1", {"0_dollar|0_buck"}},
     {RE_NUMBER_04, "€$1", {"0_euro"}},
-    {RE_NUMBER_05, "£$1", {"0_pound"}},
+    {RE_NUMBER_05, "£$1$2", {"0_pound"}},
     {RE_NUMBER_06, "¥$1", {"0_yen"}},
     {RE_NUMBER_07, "₹$1", {"0_rupee|0_inr"}},
     {RE_NUMBER_08, "CAD $$$1", {"0_canadian|0_cad"}},
@@ -121,12 +115,6 @@ constexpr NamedRule kTrailingRules[] = {
     {RE_NUMBER_40, "!=", {"not equal to"}},
     {RE_NUMBER_41, "≈", {"approximately equal to"}},
 };
-
-void apply_named_rules(CuedText& cued, std::span<const NamedRule> rules) {
-  for (const NamedRule& rule : rules)
-    cued.apply(rule.cue,
-               [&](std::string_view text) { return replace_named(rule.id, text, rule.replacement_template); });
-}
 
 // Rows are fixed texts; a row that does not compile is skipped.
 void apply_phrase_rules(CuedText& cued, std::span<const PhraseRule> rules) {

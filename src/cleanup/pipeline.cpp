@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,10 +23,19 @@ bool is_undo_phrase(std::string_view trimmed) {
   return false;
 }
 
+// A snippet the program ships, as shipped (same id and trigger).
+bool is_built_in_snippet(const SnippetEntry& entry) {
+  static const std::vector<SnippetEntry> built_in = default_snippets();
+  return std::ranges::any_of(built_in, [&](const SnippetEntry& shipped) {
+    return shipped.id == entry.id && shipped.trigger == entry.trigger;
+  });
+}
+
 std::string expand_user_snippets(std::string text, const std::vector<SnippetEntry>& entries) {
   std::vector<SnippetRule> rules;
   rules.reserve(entries.size());
-  for (const SnippetEntry& entry : entries) rules.push_back({entry.trigger, entry.replacement});
+  for (const SnippetEntry& entry : entries)
+    rules.push_back({entry.trigger, entry.replacement, is_built_in_snippet(entry)});
   return expand_snippets(std::move(text), rules);
 }
 

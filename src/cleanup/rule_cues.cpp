@@ -1,8 +1,10 @@
 #include "cleanup/rule_cues.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
+#include "core/regex.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -54,6 +56,28 @@ void fold_text(std::string_view text, std::string& out, bool& folded_other_numbe
   out.resize(length);
 }
 
+std::size_t pair_index(unsigned char first, unsigned char second) {
+  return std::min<unsigned>(first, 0x7F) * 128u + std::min<unsigned>(second, 0x7F);
+}
+
+// Clears the bits of the previous folded text one by one: for a dictation of a few sentences
+// that is cheaper than clearing the whole pair table.
+void clear_bits(CueText& cues) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cues.folded.data());
+  for (std::size_t i = 0; i < cues.folded.size(); ++i) {
+    cues.bytes[bytes[i]] = false;
+    if (i > 0) cues.byte_pairs[pair_index(bytes[i - 1], bytes[i])] = false;
+  }
+}
+
+void set_bits(CueText& cues) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(cues.folded.data());
+  for (std::size_t i = 0; i < cues.folded.size(); ++i) {
+    cues.bytes[bytes[i]] = true;
+    if (i > 0) cues.byte_pairs[pair_index(bytes[i - 1], bytes[i])] = true;
+  }
+}
+
 bool is_word_byte(char c) { return (c >= 'a' && c <= 'z') || c == '0' || c == '_'; }
 
 // `literal` (no cue syntax left in it) at a place that meets the word-boundary flags.
@@ -61,9 +85,10 @@ bool literal_present(const CueText& cues, std::string_view literal, bool word_st
   if (cues.folded_other_numbers) word_start = word_end = false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(literal.data());
   if (literal.size() == 1 && !word_start && !word_end) return cues.bytes.test(bytes[0]);
-  for (std::size_t i = 1; i < literal.size(); ++i)
-    if (!cues.byte_pairs.test(bytes[i - 1] * 256u + bytes[i])) return false;
-  if (literal.size() == 2 && !word_start && !word_end) return true;
+  const bool ascii = std::ranges::all_of(literal, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  for (std::size_t i = 1; ascii && i < literal.size(); ++i)
+    if (!cues.byte_pairs.test(pair_index(bytes[i - 1], bytes[i]))) return false;
+  if (ascii && literal.size() == 2 && !word_start && !word_end) return true;
   const std::string& folded = cues.folded;
   for (std::size_t pos = folded.find(literal); pos != std::string::npos; pos = folded.find(literal, pos + 1)) {
     const std::size_t end = pos + literal.size();
@@ -109,12 +134,15 @@ bool any_word_present(const CueText& cues, std::string_view words) {
 CueText fold_cue_text(std::string_view text) {
   CueText cues;
   fold_text(text, cues.folded, cues.folded_other_numbers);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(cues.folded.data());
-  for (std::size_t i = 0; i < cues.folded.size(); ++i) {
-    cues.bytes[bytes[i]] = true;
-    if (i > 0) cues.byte_pairs[bytes[i - 1] * 256u + bytes[i]] = true;
-  }
+  set_bits(cues);
   return cues;
+}
+
+void refold_cue_text(CueText& cues, std::string_view text) {
+  clear_bits(cues);
+  cues.folded_other_numbers = false;
+  fold_text(text, cues.folded, cues.folded_other_numbers);
+  set_bits(cues);
 }
 
 bool cue_present(const CueText& cues, const RuleCue& cue) {
@@ -122,6 +150,30 @@ bool cue_present(const CueText& cues, const RuleCue& cue) {
   if (cue.digit && !cues.bytes.test('0')) return false;
   if (!cue.words.empty() && !any_word_present(cues, cue.words)) return false;
   return cue.also.empty() || any_word_present(cues, cue.also);
+}
+
+bool phrase_may_occur(const CueText& cues, std::string_view phrase) {
+  if (!cue_tests_enabled()) return true;
+  const bool ascii = std::ranges::all_of(phrase, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return true;
+  std::string folded_phrase;
+  bool folded_other_numbers = false;
+  fold_text(phrase, folded_phrase, folded_other_numbers);
+  return cues.folded.contains(folded_phrase);
+}
+
+void apply_named_rules(CuedText& cued, std::span<const NamedRule> rules) {
+  for (const NamedRule& rule : rules) {
+    cued.apply(rule.cue, [&](std::string_view text) {
+      return regex_replace_all(cleanup_pattern(rule.id), text, rule.replacement_template);
+    });
+  }
+}
+
+std::string apply_named_rules(std::string text, std::span<const NamedRule> rules) {
+  CuedText cued(std::move(text));
+  apply_named_rules(cued, rules);
+  return std::move(cued.text);
 }
 
 void set_cue_tests_enabled(bool enabled) { g_cue_tests_enabled.store(enabled, std::memory_order_relaxed); }

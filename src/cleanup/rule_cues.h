@@ -13,9 +13,12 @@
 // digit, "_" for an optional space, a leading "<" for a word start and a trailing ">" for a word
 // end (no ASCII letter, digit or "_" beside the word).
 #include <bitset>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "cleanup/patterns.h"
 
 namespace kavel {
 
@@ -25,12 +28,15 @@ struct CueText {
   // are no word characters, so word boundaries are then not checked.
   bool folded_other_numbers = false;
   // Which bytes and which pairs of adjacent bytes occur in `folded`: most cue words are ruled
-  // out by these without a search.
+  // out by these without a search. The pairs are of ASCII bytes (cue words are ASCII); every
+  // other byte counts as 0x7F there, which no cue word holds.
   std::bitset<256> bytes;
-  std::bitset<256 * 256> byte_pairs;
+  std::bitset<128 * 128> byte_pairs;
 };
 
 CueText fold_cue_text(std::string_view text);
+// The same for a new text, reusing `cues`' storage (stages refold after every rewrite).
+void refold_cue_text(CueText& cues, std::string_view text);
 
 // What a rule needs before it can match: one of `words` (empty: no word needed), one of `also`
 // (empty: nothing more), and a digit anywhere when `digit` is set.
@@ -60,9 +66,25 @@ struct CuedText {
     std::string rewritten = rewrite(std::string_view(text));
     if (rewritten == text) return;
     text = std::move(rewritten);
-    cues = fold_cue_text(text);
+    refold_cue_text(cues, text);
   }
 };
+
+// Whether a case-insensitive match of the fixed phrase `phrase` (a user's snippet trigger or
+// dictionary word, not cue syntax) may be in the text. A phrase beyond ASCII is always tried:
+// its case variants are not folded.
+bool phrase_may_occur(const CueText& cues, std::string_view phrase);
+
+// A named pattern, its replacement template, and what every match of it needs.
+struct NamedRule {
+  CleanupPattern id;
+  std::string_view replacement_template;
+  RuleCue cue;
+};
+
+// Every rule in order (replace-all), each on the result of the one before.
+void apply_named_rules(CuedText& cued, std::span<const NamedRule> rules);
+std::string apply_named_rules(std::string text, std::span<const NamedRule> rules);
 
 // Tests switch the cue tests off to check that they never change a result; a stage with a cue
 // test of its own asks cue_tests_enabled() first.

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "cleanup/patterns.h"
+#include "cleanup/prose_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/utilities.h"
 #include "cleanup/words_util.h"
 #include "core/clock.h"
@@ -102,34 +104,30 @@ std::optional<Regex> runtime_pattern(const std::string& pattern_text) {
 }
 
 // A command word before the trigger ("insert", "paste snippet" ...) and an optional "snippet",
-// "template" or "macro" after it are consumed with it.
+// "template" or "macro" after it are consumed with it; the space before the next word stays.
 std::string command_pattern(std::string_view escaped_trigger) {
   return R"re((?i)\b(?:insert\s+snippet|expand\s+snippet|paste\s+snippet|type\s+snippet|insert|expand|macro|paste)\s+)re" +
-         std::string(escaped_trigger) + R"re(\s*(?:snippet|template|macro)?\b)re";
+         std::string(escaped_trigger) + R"re((?:\s*(?:snippet|template|macro))?(?:\b|(?=\s)|$))re";
 }
 
 std::string whole_phrase_pattern(std::string_view escaped_phrase) {
   return R"re((?i)\b)re" + std::string(escaped_phrase) + R"re(\b)re";
 }
 
-// Whether a case-insensitive match of `phrase` may be in the text (a phrase beyond ASCII is
-// always tried).
-bool may_occur(std::string_view folded_text, std::string_view phrase) {
-  const bool ascii = std::ranges::all_of(phrase, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return !ascii || folded_text.contains(fold_for_cues(phrase));
-}
-
 std::string expand_one_snippet(std::string text, std::string_view trigger, const SnippetRule& entry) {
   const std::string escaped = regex_escape(trigger);
   const std::optional<Regex> command = runtime_pattern(command_pattern(escaped));
   const std::optional<Regex> bare = runtime_pattern(whole_phrase_pattern(escaped));
-  const bool spoken = (command && regex_is_match(*command, text)) || (bare && regex_is_match(*bare, text));
+  const bool whole_text = equals_ignoring_ascii_case(trim_trailing_punctuation(text), trigger);
+  const bool bare_allowed = bare && (!entry.bare_only_as_whole_text || whole_text);
+  const bool spoken = (command && regex_is_match(*command, text)) || (bare_allowed && regex_is_match(*bare, text));
   if (!spoken) return text;  // the placeholders (clock, clipboard) are read only for a spoken trigger
 
   const std::string insert = entry.replacement.contains('{') ? expand_snippet_placeholders(entry.replacement)
                                                              : std::string(entry.replacement);
+  if (entry.bare_only_as_whole_text && whole_text) return insert;
   if (command) text = regex_replace_all_literal(*command, text, insert);
-  if (bare) text = regex_replace_all_literal(*bare, text, insert);
+  if (bare_allowed) text = regex_replace_all_literal(*bare, text, insert);
   return text;
 }
 
@@ -146,31 +144,25 @@ std::string expand_snippet_placeholders(std::string_view replacement) {
 }
 
 std::string expand_snippets(std::string text, std::span<const SnippetRule> snippets) {
-  std::string folded = fold_for_cues(text);
+  CuedText cued(std::move(text));
   for (const SnippetRule& entry : snippets) {
     const std::string_view trigger = trim(entry.trigger);
-    if (trigger.empty() || !may_occur(folded, trigger)) continue;
-    std::string rewritten = expand_one_snippet(text, trigger, entry);
-    if (rewritten == text) continue;
-    text = std::move(rewritten);
-    folded = fold_for_cues(text);
+    if (trigger.empty() || !phrase_may_occur(cued.cues, trigger)) continue;
+    cued.apply({}, [&](std::string_view t) { return expand_one_snippet(std::string(t), trigger, entry); });
   }
-  return text;
+  return std::move(cued.text);
 }
 
 std::string apply_custom_dictionary(std::string text, std::span<const DictionaryRule> dictionary) {
-  std::string folded = fold_for_cues(text);
+  CuedText cued(std::move(text));
   for (const DictionaryRule& entry : dictionary) {
     const std::string_view from = trim(entry.from);
-    if (from.empty() || !may_occur(folded, from)) continue;
+    if (from.empty() || !phrase_may_occur(cued.cues, from)) continue;
     const auto re = runtime_pattern(whole_phrase_pattern(regex_escape(from)));
     if (!re) continue;
-    std::string rewritten = regex_replace_all_literal(*re, text, entry.to);
-    if (rewritten == text) continue;
-    text = std::move(rewritten);
-    folded = fold_for_cues(text);
+    cued.apply({}, [&](std::string_view t) { return regex_replace_all_literal(*re, t, entry.to); });
   }
-  return text;
+  return std::move(cued.text);
 }
 
 void set_snippet_clipboard_reader(SnippetClipboardReader reader) {

@@ -15,6 +15,9 @@ namespace kavel {
 struct SnippetRule {
   std::string_view trigger;
   std::string_view replacement;  // may hold placeholders such as {date} or {user}
+  // The bare trigger counts only as the whole dictation (the built-in snippets: "my email" is
+  // also everyday speech); the command form ("insert my email") works anywhere.
+  bool bare_only_as_whole_text = false;
 };
 
 struct DictionaryRule {

@@ -1,5 +1,6 @@
 // The last tidy-up of a rewritten text: spaces around punctuation, quotes and brackets, symbols
 // joined to their words, dashes, runs of spaces and empty lines.
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "cleanup/words_util.h"
 #include "core/unicode.h"
@@ -44,6 +45,18 @@ std::string space_after_commas(std::string text) {
   return out;
 }
 
+constexpr NamedRule kSpacingRules[] = {
+    {RE_SPACING_01, "$1", {}},      {RE_SPACING_02, ",", {","}},    {RE_SPACING_03, "\"$1\"", {"\""}},
+    {RE_SPACING_04, "($1", {"("}},  {RE_SPACING_05, "$1)", {")"}},  {RE_SPACING_06, "[$1", {"["}},
+    {RE_SPACING_07, "$1]", {"]"}},  {RE_SPACING_08, "{$1", {"{"}},  {RE_SPACING_09, "$1}", {"}"}},
+    {RE_SPACING_10, "$1@$2", {"@"}}, {RE_SPACING_11, "@$1", {"@"}},
+};
+
+constexpr NamedRule kSymbolRules[] = {{RE_SPACING_13, "$$$1", {"$"}}, {RE_SPACING_14, "$1%", {"%"}}};
+
+// White space is folded away in the cue text, so these rules have no cue.
+constexpr NamedRule kWhiteSpaceRules[] = {{RE_MULTI_SPACE, " ", {}}, {RE_SPACING_16, "\n\n", {}}};
+
 std::string trim_ends(std::string_view text) {
   text = trim(text);
   while (!text.empty() && (text.front() == ',' || text.front() == ';')) text.remove_prefix(1);
@@ -55,29 +68,11 @@ std::string trim_ends(std::string_view text) {
 std::string normalize_spacing(std::string text) {
   replace_all_substrings(text, "\u2014", "-");
   replace_all_substrings(text, "\u2013", "-");
-  text = apply_word_rules(std::move(text), {
-                                               {RE_SPACING_01, "$1", ""},
-                                               {RE_SPACING_02, ",", ","},
-                                               {RE_SPACING_03, "\"$1\"", "\""},
-                                               {RE_SPACING_04, "($1", "("},
-                                               {RE_SPACING_05, "$1)", ")"},
-                                               {RE_SPACING_06, "[$1", "["},
-                                               {RE_SPACING_07, "$1]", "]"},
-                                               {RE_SPACING_08, "{$1", "{"},
-                                               {RE_SPACING_09, "$1}", "}"},
-                                               {RE_SPACING_10, "$1@$2", "@"},
-                                               {RE_SPACING_11, "@$1", "@"},
-                                           });
+  text = apply_named_rules(std::move(text), kSpacingRules);
   if (text.find('#') != std::string::npos) text = join_hash_signs(text);
-  text = apply_word_rules(std::move(text), {
-                                               {RE_SPACING_13, "$$$1", "$"},
-                                               {RE_SPACING_14, "$1%", "%"},
-                                           });
+  text = apply_named_rules(std::move(text), kSymbolRules);
   text = space_after_commas(std::move(text));
-  text = apply_word_rules(std::move(text), {
-                                               {RE_MULTI_SPACE, " ", "  | \t|\t |\t\t"},
-                                               {RE_SPACING_16, "\n\n", "\n\n\n"},
-                                           });
+  text = apply_named_rules(std::move(text), kWhiteSpaceRules);
   return trim_ends(text);
 }
 

@@ -3,8 +3,8 @@
 #include <ranges>
 
 #include "cleanup/prose_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
-#include "cleanup/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {
@@ -34,6 +34,29 @@ const Regex& question_start() {
 
 bool is_white_space_only(std::string_view text) { return trim(text).empty(); }
 
+bool is_sentence_mark(char c) { return c == '.' || c == '!' || c == '?'; }
+
+bool is_closing_mark(char c) { return c == '"' || c == '\'' || c == ')' || c == ']'; }
+
+// Ends in ".", "!", "?" or "…", maybe followed by one closing quote or bracket.
+bool ends_with_sentence_mark(std::string_view text) {
+  if (text.ends_with("\u201D") || text.ends_with("\u2019")) text.remove_suffix(3);
+  else if (!text.empty() && is_closing_mark(text.back())) text.remove_suffix(1);
+  return text.ends_with("\u2026") || (!text.empty() && is_sentence_mark(text.back()));
+}
+
+// Byte offset where the last sentence starts: after the last end mark (with its closing quote
+// or bracket) that white space follows, or after the last line break.
+std::size_t last_sentence_start(std::string_view text) {
+  for (std::size_t pos = text.size(); pos > 0; --pos) {
+    const char c = text[pos - 1];
+    if (c == '\n') return pos;
+    const bool space_follows = pos < text.size() && (text[pos] == ' ' || text[pos] == '\t');
+    if (space_follows && ends_with_sentence_mark(text.substr(0, pos))) return pos;
+  }
+  return 0;
+}
+
 // Byte offset just past the run of alphanumeric characters (or of other characters) at `pos`.
 std::size_t end_of_run(std::string_view text, std::size_t pos, bool alphanumeric) {
   while (pos < text.size()) {
@@ -44,19 +67,38 @@ std::size_t end_of_run(std::string_view text, std::size_t pos, bool alphanumeric
   return pos;
 }
 
+// Past a word's letters and any apostrophe with letters after it: "you've" is one word.
+std::size_t end_of_word(std::string_view text, std::size_t start) {
+  std::size_t end = end_of_run(text, start, true);
+  while (true) {
+    std::size_t next = end;
+    if (text.substr(end).starts_with('\'')) ++next;
+    else if (text.substr(end).starts_with("\u2019")) next += 3;
+    else break;
+    const std::size_t letters_end = end_of_run(text, next, true);
+    if (letters_end == next) break;
+    end = letters_end;
+  }
+  return end;
+}
+
+// Words that English repeats on purpose ("I had had enough", "I know that that works").
+bool is_grammatical_repeat(std::string_view word) {
+  for (std::string_view repeat : {"had", "that", "is"})
+    if (equals_ignoring_ascii_case(word, repeat)) return true;
+  return false;
+}
+
 }  // namespace
 
 // "like" and "you know" count as fillers only next to a comma or a hesitation sound, so
 // "I like it" keeps its verb. Removed fillers leave spaces that the spacing stage collapses.
 std::string strip_filler_words(std::string text) {
-  return apply_word_rules(std::move(text), {
-                                               {RE_FILLER_01, ",", "know"},
-                                               {RE_FILLER_02, " ", "know"},
-                                               {RE_FILLER_03, ",", "like"},
-                                               {RE_FILLER_04, " ", "like"},
-                                               {RE_FILLER_05, "", "like"},
-                                               {RE_FILLER_06, " ", ""},
-                                           });
+  static constexpr NamedRule kFillerRules[] = {
+      {RE_FILLER_01, ",", {"know"}}, {RE_FILLER_02, "$1", {"know"}}, {RE_FILLER_03, ",", {"like"}},
+      {RE_FILLER_04, " ", {"like"}}, {RE_FILLER_05, "", {"like"}},  {RE_FILLER_06, " ", {"um|uh"}},
+  };
+  return apply_named_rules(std::move(text), kFillerRules);
 }
 
 std::string dedupe_repeated_words(std::string text) {
@@ -73,10 +115,13 @@ std::string dedupe_repeated_words(std::string text) {
       out.append(separator);
       break;
     }
-    const std::size_t word_end = end_of_run(in, word_start, true);
+    const std::size_t word_end = end_of_word(in, word_start);
     const std::string_view word = in.substr(word_start, word_end - word_start);
     pos = word_end;
-    if (have_previous && is_white_space_only(separator) && equals_ignoring_ascii_case(word, previous_word)) continue;
+    if (have_previous && is_white_space_only(separator) && equals_ignoring_ascii_case(word, previous_word) &&
+        !is_grammatical_repeat(word)) {
+      continue;
+    }
     out.append(separator);
     out.append(word);
     previous_word = word;
@@ -85,19 +130,21 @@ std::string dedupe_repeated_words(std::string text) {
   return out;
 }
 
+// The recogniser punctuates its sentences: a text whose last sentence already has an end mark
+// keeps it. Only a last sentence without one (or cut off at ",", ":" or ";") that opens with a
+// question word gets a question mark.
 std::string punctuate_questions(std::string text) {
   const std::string_view trimmed = trim(text);
-  if (trimmed.empty() || trimmed.ends_with('?')) return text;
-  const std::string lower = to_lower(trimmed);
-  std::string_view remainder = lower;
-  if (remainder.starts_with("please ")) remainder.remove_prefix(7);
-  if (!regex_is_match(question_start(), remainder)) return text;
-
+  if (trimmed.empty() || ends_with_sentence_mark(trimmed)) return text;
   std::string_view body = trimmed;
-  while (!body.empty() && std::string_view(",.:;").find(body.back()) != std::string_view::npos) body.remove_suffix(1);
-  std::string result(trim_end(body));
-  result += '?';
-  return result;
+  while (!body.empty() && std::string_view(",:;").find(body.back()) != std::string_view::npos) {
+    body = trim_end(body.substr(0, body.size() - 1));
+  }
+  const std::string lower = to_lower(trim(body.substr(last_sentence_start(body))));
+  std::string_view sentence = lower;
+  if (sentence.starts_with("please ")) sentence.remove_prefix(7);
+  if (!regex_is_match(question_start(), sentence)) return text;
+  return std::string(body) + '?';
 }
 
 }  // namespace kavel

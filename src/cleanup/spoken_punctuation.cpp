@@ -1,50 +1,126 @@
 // Dictated punctuation and symbol words ("comma", "open paren", "at sign") become characters.
+#include <array>
+
+#include "cleanup/prose_util.h"
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
-#include "cleanup/words_util.h"
+#include "core/regex.h"
+#include "core/unicode.h"
 
 namespace kavel {
+namespace {
+
+using enum CleanupPattern;
+
+struct SpokenMark {
+  CleanupPattern id;
+  std::string_view mark;  // a replacement template
+  RuleCue cue;
+  bool also_a_noun = false;  // "a new line of products", "the trial period ends"
+};
+
+constexpr SpokenMark kSpokenMarks[] = {
+    {RE_SPOKEN_PUNCT_01, "\n\n", {"paragraph"}},
+    {RE_SPOKEN_PUNCT_02, "\n", {"line"}, true},
+    {RE_SPOKEN_PUNCT_03, ".", {"period|stop"}, true},
+    {RE_SPOKEN_PUNCT_04, ",", {"comma"}, true},
+    {RE_SPOKEN_PUNCT_05, "?", {"question"}},
+    {RE_SPOKEN_PUNCT_06, "!", {"exclamation"}, true},
+    {RE_SPOKEN_PUNCT_07, ":", {"colon"}, true},
+    {RE_SPOKEN_PUNCT_08, ";", {"semicolon"}},
+    {RE_SPOKEN_PUNCT_09, "\"", {"quote"}},
+    {RE_SPOKEN_PUNCT_10, "\"", {"quote"}},
+    {RE_SPOKEN_PUNCT_11, "'", {"quote"}},
+    {RE_SPOKEN_PUNCT_12, "'", {"quote"}},
+    {RE_SPOKEN_PUNCT_13, "(", {"paren"}},
+    {RE_SPOKEN_PUNCT_14, ")", {"paren"}},
+    {RE_SPOKEN_PUNCT_15, "[", {"bracket"}},
+    {RE_SPOKEN_PUNCT_16, "]", {"bracket"}},
+    {RE_SPOKEN_PUNCT_17, "{", {"brace"}},
+    {RE_SPOKEN_PUNCT_18, "}", {"brace"}},
+    {RE_SPOKEN_PUNCT_19, "...", {"ellipsis|dot"}},
+    {RE_SPOKEN_PUNCT_20, ".$1", {"dot"}},
+    {RE_SPOKEN_PUNCT_21, "/", {"slash"}, true},
+    {RE_SPOKEN_PUNCT_22, "\\", {"backslash"}},
+    {RE_SPOKEN_PUNCT_23, "@", {"sign|symbol"}},
+    {RE_SPOKEN_PUNCT_24, "#", {"hashtag|sign"}},
+    {RE_SPOKEN_PUNCT_25, "$$", {"dollar"}},
+    {RE_SPOKEN_PUNCT_26, "%", {"percent"}},
+    {RE_SPOKEN_PUNCT_27, "&", {"ampersand|sign"}},
+    {RE_SPOKEN_PUNCT_28, "*", {"asterisk|star"}},
+    {RE_SPOKEN_PUNCT_29, "_", {"underscore"}},
+    {RE_SPOKEN_PUNCT_30, "+", {"plus"}},
+    {RE_SPOKEN_PUNCT_31, "=", {"equal"}},
+    {RE_SPOKEN_PUNCT_32, " - ", {"dash"}, true},
+};
+
+constexpr std::array<std::string_view, 15> kDeterminers = {"a",   "an",   "the",   "this", "that", "my",   "your", "our",
+                                                           "their", "his", "her", "its",  "each", "every", "same"};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The run of ASCII letters that ends at `end` once white space before it is skipped; `end`
+// moves to the run's start.
+std::string_view word_before(std::string_view text, std::size_t& end) {
+  while (end > 0 && is_ascii_space(text[end - 1])) --end;
+  const std::size_t stop = end;
+  while (end > 0 && is_ascii_letter(text[end - 1])) --end;
+  return text.substr(end, stop - end);
+}
+
+// The run of ASCII letters that starts after the white space at `start`.
+std::string_view word_after(std::string_view text, std::size_t start) {
+  while (start < text.size() && is_ascii_space(text[start])) ++start;
+  std::size_t stop = start;
+  while (stop < text.size() && is_ascii_letter(text[stop])) ++stop;
+  return text.substr(start, stop - start);
+}
+
+bool is_determiner(std::string_view word) {
+  for (std::string_view determiner : kDeterminers)
+    if (equals_ignoring_ascii_case(word, determiner)) return true;
+  return false;
+}
+
+bool is_period_word(std::string_view match) {
+  const std::string_view word = trim(match);
+  return equals_ignoring_ascii_case(word, "period") || to_lower(word).starts_with("full");
+}
+
+// A punctuation word used as a noun in the sentence stays a word: right after a determiner
+// ("a full stop"), right before "of" ("a dash of salt"), or, for "period", inside a noun phrase
+// that the sentence goes on after ("the trial period ends").
+bool reads_as_noun(const RegexCaptures& caps) {
+  const RegexMatch match = caps.whole();
+  std::size_t before = match.start;
+  const std::string_view previous = word_before(caps.subject, before);
+  if (is_determiner(previous)) return true;
+  const std::string_view next = word_after(caps.subject, match.end);
+  if (equals_ignoring_ascii_case(next, "of")) return true;
+  if (next.empty() || previous.empty() || !is_period_word(match.text)) return false;
+  return is_determiner(word_before(caps.subject, before));
+}
+
+std::string replace_marks(const SpokenMark& spoken, std::string_view text) {
+  const Regex& re = cleanup_pattern(spoken.id);
+  if (!spoken.also_a_noun) return regex_replace_all(re, text, spoken.mark);
+  return regex_replace_all_with(re, text, [&](const RegexCaptures& caps) {
+    return reads_as_noun(caps) ? std::string(caps.whole().text) : regex_expand_template(spoken.mark, caps);
+  });
+}
+
+}  // namespace
 
 std::string convert_spoken_punctuation(std::string text) {
-  using enum CleanupPattern;
-  text = apply_word_rules(std::move(text), {
-      {RE_SPOKEN_PUNCT_01, "\n\n", "paragraph"},
-      {RE_SPOKEN_PUNCT_02, "\n", "line"},
-      {RE_SPOKEN_PUNCT_03, ".", "period|stop"},
-      {RE_SPOKEN_PUNCT_04, ",", "comma"},
-      {RE_SPOKEN_PUNCT_05, "?", "question"},
-      {RE_SPOKEN_PUNCT_06, "!", "exclamation"},
-      {RE_SPOKEN_PUNCT_07, ":", "colon"},
-      {RE_SPOKEN_PUNCT_08, ";", "semicolon"},
-      {RE_SPOKEN_PUNCT_09, "\"", "quote"},
-      {RE_SPOKEN_PUNCT_10, "\"", "quote"},
-      {RE_SPOKEN_PUNCT_11, "'", "quote"},
-      {RE_SPOKEN_PUNCT_12, "'", "quote"},
-      {RE_SPOKEN_PUNCT_13, "(", "paren"},
-      {RE_SPOKEN_PUNCT_14, ")", "paren"},
-      {RE_SPOKEN_PUNCT_15, "[", "bracket"},
-      {RE_SPOKEN_PUNCT_16, "]", "bracket"},
-      {RE_SPOKEN_PUNCT_17, "{", "brace"},
-      {RE_SPOKEN_PUNCT_18, "}", "brace"},
-      {RE_SPOKEN_PUNCT_19, "...", "ellipsis|dot"},
-      {RE_SPOKEN_PUNCT_20, ".$1", "dot"},
-      {RE_SPOKEN_PUNCT_21, "/", "slash"},
-      {RE_SPOKEN_PUNCT_22, "\\", "backslash"},
-      {RE_SPOKEN_PUNCT_23, "@", "sign|symbol"},
-      {RE_SPOKEN_PUNCT_24, "#", "hashtag|sign"},
-      {RE_SPOKEN_PUNCT_25, "$$", "dollar"},
-      {RE_SPOKEN_PUNCT_26, "%", "percent"},
-      {RE_SPOKEN_PUNCT_27, "&", "ampersand|sign"},
-      {RE_SPOKEN_PUNCT_28, "*", "asterisk|star"},
-      {RE_SPOKEN_PUNCT_29, "_", "underscore"},
-      {RE_SPOKEN_PUNCT_30, "+", "plus"},
-      {RE_SPOKEN_PUNCT_31, "=", "equal"},
-      {RE_SPOKEN_PUNCT_32, " - ", "dash"},
-  });
+  CuedText cued(std::move(text));
+  for (const SpokenMark& spoken : kSpokenMarks)
+    cued.apply(spoken.cue, [&](std::string_view t) { return replace_marks(spoken, t); });
   // "hyphen" joins the words around it; a bare "dash" stands between spaces like the em dash.
-  const std::string folded = fold_for_cues(text);
-  if (has_cue(folded, "hyphen")) text = apply_runtime_rule(std::move(text), R"re((?i)\s*\bhyphen\b\s*)re", "-");
-  if (has_cue(folded, "dash")) text = apply_runtime_rule(std::move(text), R"re((?i)\s*\bdash\b\s*)re", " - ");
-  return text;
+  cued.apply({"hyphen"}, [](std::string_view t) { return replace_marks({RE_SPOKEN_HYPHEN, "-", {}}, t); });
+  cued.apply({"dash"}, [](std::string_view t) { return replace_marks({RE_SPOKEN_DASH, " - ", {}, true}, t); });
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "cleanup/rule_cues.h"
 #include "cleanup/stages.h"
 #include "cleanup/words_util.h"
 #include "core/regex.h"
@@ -76,7 +77,7 @@ constexpr Loanword LOANWORD_RULES[] = {
     {R"re((?i)\bvis\s+a\s+vis\b)re", "vis-à-vis", "vis"},
     {R"re((?i)\bbon\s+appetit\b)re", "bon appétit", "bon"},
     {R"re((?i)\bdoppelganger\b)re", "doppelgänger", "doppelganger"},
-    {R"re((?i)\bet\s+cetera\b)re", "etc.", "cetera"},
+    {R"re((?i)\bet\s+cetera\b\.?)re", "etc.", "cetera"},  // "et cetera." is not "etc.."
     {R"re((?i)\bad\s+hoc\b)re", "ad hoc", "hoc"},
     {R"re((?i)\bpro\s+bono\b)re", "pro bono", "bono"},
     {R"re((?i)\bde\s+facto\b)re", "de facto", "facto"},
@@ -104,15 +105,16 @@ std::string translate_directive(const RegexCaptures& caps) {
 }  // namespace
 
 std::string apply_translation_directive(std::string text) {
-  if (has_cue(fold_for_cues(text), kLanguageCues)) {
-    text = regex_replace_all_with(cleanup_pattern(CleanupPattern::RE_TRANSLATE_01), text, translate_directive);
-  }
-  // The replacements only respell their own words, so one fold serves all thirteen rules.
-  const std::string folded = fold_for_cues(text);
+  CuedText cued(std::move(text));
+  cued.apply({kLanguageCues}, [](std::string_view t) {
+    return regex_replace_all_with(cleanup_pattern(CleanupPattern::RE_TRANSLATE_01), t, translate_directive);
+  });
   for (const Loanword& rule : LOANWORD_RULES) {
-    if (has_cue(folded, rule.cue)) text = apply_runtime_rule(std::move(text), rule.pattern, rule.replacement);
+    cued.apply({rule.cue}, [&](std::string_view t) {
+      return apply_runtime_rule(std::string(t), rule.pattern, rule.replacement);
+    });
   }
-  return text;
+  return std::move(cued.text);
 }
 
 }  // namespace kavel

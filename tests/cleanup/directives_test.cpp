@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kMarkup[] = {
+const StageCase kMarkup[] = {
     {"press control shift p", "<kbd>Ctrl</kbd> + <kbd>Shift</kbd> + <kbd>P</kbd>"},
     {"hit ctrl plus c", "<kbd>Ctrl</kbd> + <kbd>C</kbd>"},
     {"press shift tab", "<kbd>Shift</kbd> + <kbd>Tab</kbd>"},
@@ -29,10 +29,10 @@ const RewriteCase kMarkup[] = {
 };
 
 TEST(ToneAndDirectives, WritesKeyCapsPromptsAndMarkup) {
-  kavel::testing::expect_rewrites(kavel::apply_tone_and_directives, kMarkup);
+  kavel::test::expect_rewrites(kavel::apply_tone_and_directives, kMarkup);
 }
 
-const RewriteCase kDirectives[] = {
+const StageCase kDirectives[] = {
     {"email draft to sarah about the launch: we are on track",
      "Subject: the launch\n\nHi Sarah,\n\nwe are on track\n\nBest regards,"},
     {"email draft about the launch: we are on track",
@@ -58,12 +58,12 @@ const RewriteCase kDirectives[] = {
 };
 
 TEST(ToneAndDirectives, AppliesALeadingDirective) {
-  kavel::testing::expect_rewrites(kavel::apply_tone_and_directives, kDirectives);
+  kavel::test::expect_rewrites(kavel::apply_tone_and_directives, kDirectives);
 }
 
 // The body of a directive is all the rest of the dictation, paragraphs after a spoken
 // "new paragraph" included.
-const RewriteCase kMultiParagraphBodies[] = {
+const StageCase kMultiParagraphBodies[] = {
     {"as an email: first part\n\nsecond part", "Hi,\n\nfirst part\n\nsecond part\n\nBest regards,"},
     {"email draft to bob about plans\n\nline one\n\nline two",
      "Subject: plans\n\nHi Bob,\n\nline one\n\nline two\n\nBest regards,"},
@@ -73,17 +73,17 @@ const RewriteCase kMultiParagraphBodies[] = {
 };
 
 TEST(ToneAndDirectives, TakesTheWholeRestOfTheTextAsTheBody) {
-  kavel::testing::expect_rewrites(kavel::apply_tone_and_directives, kMultiParagraphBodies);
+  kavel::test::expect_rewrites(kavel::apply_tone_and_directives, kMultiParagraphBodies);
 }
 
 TEST(ShortcutKeyLabel, NamesKeysByTheTable) {
-  const RewriteCase cases[] = {
+  const StageCase cases[] = {
       {"control", "Ctrl"},  {" Windows Key ", "Win"},
       {"RETURN", "Enter"},  {"up arrow", "Up"},
       {"p", "P"},           {"F5", "F5"},
       {"pageUP", "Pageup"}, {"", ""},
   };
-  kavel::testing::expect_rewrites([](const std::string& key) { return kavel::shortcut_key_label(key); }, cases);
+  kavel::test::expect_rewrites([](const std::string& key) { return kavel::shortcut_key_label(key); }, cases);
 }
 
 TEST(FormatBulletLines, MakesOneLinePerNonEmptyItem) {

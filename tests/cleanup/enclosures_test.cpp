@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/stages.h"
-#include "stage_case.h"
+#include "stage_cases.h"
 
 namespace {
 
-using kavel::testing_support::StageCase;
+using kavel::test::StageCase;
 
 class Enclosures : public testing::TestWithParam<StageCase> {};
 

@@ -6,14 +6,14 @@
 #include <limits>
 #include <string>
 
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kOperations[] = {
+const StageCase kOperations[] = {
     {"what is 5 plus 3", "8"},
     {"What is 5 plus 3?", "8?"},
     {"5 plus 3 equals", "8"},
@@ -40,9 +40,9 @@ const RewriteCase kOperations[] = {
     {"10 to the power of 400", "inf"},
 };
 
-TEST(InlineMath, EvaluatesEachOperation) { kavel::testing::expect_rewrites(kavel::evaluate_inline_math, kOperations); }
+TEST(InlineMath, EvaluatesEachOperation) { kavel::test::expect_rewrites(kavel::evaluate_inline_math, kOperations); }
 
-const RewriteCase kRuleOrder[] = {
+const StageCase kRuleOrder[] = {
     // One pass per rule: a result is not combined again by the rule that made it.
     {"2 plus 3 plus 4", "5 plus 4"},
     // Plus runs before minus, times before plus.
@@ -57,12 +57,12 @@ const RewriteCase kRuleOrder[] = {
 };
 
 TEST(InlineMath, RunsTheRulesInOrderOnlyAfterATrigger) {
-  kavel::testing::expect_rewrites(kavel::evaluate_inline_math, kRuleOrder);
+  kavel::test::expect_rewrites(kavel::evaluate_inline_math, kRuleOrder);
 }
 
 // A "-" between digits is arithmetic only with white space on both sides: phone numbers,
 // ranges and dates stay as written even when a trigger word is in the text.
-const RewriteCase kHyphens[] = {
+const StageCase kHyphens[] = {
     {"call 555-1234 over lunch", "call 555-1234 over lunch"},
     {"the release on 2024-03-15 is over", "the release on 2024-03-15 is over"},
     {"pages 10-20 plus the appendix", "pages 10-20 plus the appendix"},
@@ -70,17 +70,17 @@ const RewriteCase kHyphens[] = {
 };
 
 TEST(InlineMath, TakesAHyphenAsMinusOnlyBetweenSpaces) {
-  kavel::testing::expect_rewrites(kavel::evaluate_inline_math, kHyphens);
+  kavel::test::expect_rewrites(kavel::evaluate_inline_math, kHyphens);
 }
 
 // Digits of other scripts match the patterns but are not read as 0: the phrase stays.
-const RewriteCase kOtherDigits[] = {
+const StageCase kOtherDigits[] = {
     {"\u0663 plus \u0664", "\u0663 plus \u0664"},
     {"what is 3 times \u0664 and 2 plus 2", "what is 3 times \u0664 and 4"},
 };
 
 TEST(InlineMath, LeavesOperandsInOtherDigitsAsSpoken) {
-  kavel::testing::expect_rewrites(kavel::evaluate_inline_math, kOtherDigits);
+  kavel::test::expect_rewrites(kavel::evaluate_inline_math, kOtherDigits);
 }
 
 TEST(InlineMath, ReadsAnOverlongOperandAsInfinity) {

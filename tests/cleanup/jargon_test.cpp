@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kTechTerms[] = {
+const StageCase kTechTerms[] = {
     {"c plus plus", "C++"},
     {"c ++11", "C++11"},
     {"c ++", "c ++"},
@@ -29,9 +29,9 @@ const RewriteCase kTechTerms[] = {
     {"an s three bucket on e c two", "an S3 bucket on EC2"},
 };
 
-TEST(TechJargon, WritesTechnicalNames) { kavel::testing::expect_rewrites(kavel::apply_tech_jargon, kTechTerms); }
+TEST(TechJargon, WritesTechnicalNames) { kavel::test::expect_rewrites(kavel::apply_tech_jargon, kTechTerms); }
 
-const RewriteCase kAcronyms[] = {
+const StageCase kAcronyms[] = {
     {"Fyi", "FYI"},
     {"f y i", "FYI"},
     {"tldr: read this", "TL;DR: read this"},
@@ -46,12 +46,12 @@ const RewriteCase kAcronyms[] = {
 };
 
 TEST(ConversationalAcronyms, WritesAbbreviations) {
-  kavel::testing::expect_rewrites(kavel::apply_conversational_acronyms, kAcronyms);
+  kavel::test::expect_rewrites(kavel::apply_conversational_acronyms, kAcronyms);
 }
 
 // Ordinary words are not taken for a half-spelled abbreviation, and a letter right after an
 // apostrophe starts no abbreviation.
-const RewriteCase kOrdinaryWords[] = {
+const StageCase kOrdinaryWords[] = {
     {"I am a teacher", "I am a teacher"},
     {"a ma and pa shop", "a ma and pa shop"},
     {"it's three", "it's three"},
@@ -63,7 +63,7 @@ TEST(TechJargonAndAcronyms, LeaveOrdinaryWordsAlone) {
   const auto both = [](std::string text) {
     return kavel::apply_conversational_acronyms(kavel::apply_tech_jargon(std::move(text)));
   };
-  kavel::testing::expect_rewrites(both, kOrdinaryWords);
+  kavel::test::expect_rewrites(both, kOrdinaryWords);
 }
 
 }  // namespace

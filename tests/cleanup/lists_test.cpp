@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/stages.h"
-#include "stage_case.h"
+#include "stage_cases.h"
 
 namespace {
 
-using kavel::testing_support::StageCase;
+using kavel::test::StageCase;
 
 class SpokenLists : public testing::TestWithParam<StageCase> {};
 
@@ -24,6 +24,10 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"item one a item Three b", "1. a\n3. b"},
         StageCase{"First, wash. Second, dry.", "1. wash.\n2. dry."},
         StageCase{"firstly plan secondly build thirdly ship", "1. plan\n2. build\n3. ship"},
+        StageCase{"First wash the cup.\nsecond dry it. Third, stack it", "1. wash the cup.\n2. dry it.\n3. stack it"},
+        // An ordinal inside a sentence is an adjective.
+        StageCase{"You never get a second chance to make a first impression.",
+                  "You never get a second chance to make a first impression."},
         StageCase{"At first it failed, second try worked", "At first it failed, second try worked"},
         StageCase{"first we eat", "first we eat"},
         // The line-break tidy-up runs on every text.

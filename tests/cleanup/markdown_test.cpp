@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kBlocks[] = {
+const StageCase kBlocks[] = {
     {"heading one Introduction", "# Introduction"},
     {"# heading one Introduction", "# Introduction"},
     {"markdown header 3 Setup", "### Setup"},
@@ -25,9 +25,9 @@ const RewriteCase kBlocks[] = {
     {"one\ndone task two", "one\n- [x] two"},
 };
 
-TEST(Markdown, WritesBlockDirections) { kavel::testing::expect_rewrites(kavel::format_markdown, kBlocks); }
+TEST(Markdown, WritesBlockDirections) { kavel::test::expect_rewrites(kavel::format_markdown, kBlocks); }
 
-const RewriteCase kInline[] = {
+const StageCase kInline[] = {
     {"a horizontal rule here", "a --- here"},
     {"bold very important end bold", "**very important**"},
     {"bold a end bold and b end bold", "**a** and b end bold"},
@@ -50,6 +50,6 @@ const RewriteCase kInline[] = {
     {"", ""},
 };
 
-TEST(Markdown, WritesInlineDirections) { kavel::testing::expect_rewrites(kavel::format_markdown, kInline); }
+TEST(Markdown, WritesInlineDirections) { kavel::test::expect_rewrites(kavel::format_markdown, kInline); }
 
 }  // namespace

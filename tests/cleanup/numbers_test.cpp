@@ -3,14 +3,14 @@
 #include <string>
 
 #include "cleanup/phone_numbers.h"
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kSpokenPhrases[] = {
+const StageCase kSpokenPhrases[] = {
     // Longer phrases win over the shorter ones inside them.
     {"twenty five dollars", "$25"},
     {"Twenty Five Dollars", "$25"},
@@ -27,15 +27,20 @@ const RewriteCase kSpokenPhrases[] = {
 };
 
 TEST(NumbersAndUnits, WritesSpokenPhrases) {
-  kavel::testing::expect_rewrites(kavel::format_numbers_and_units, kSpokenPhrases);
+  kavel::test::expect_rewrites(kavel::format_numbers_and_units, kSpokenPhrases);
 }
 
-const RewriteCase kMoney[] = {
+const StageCase kMoney[] = {
     {"5 dollars and 50 cents", "$5.50"},
     {"5 dollars 50 cents", "$5.50"},
     {"25 bucks", "$25"},
     {"12 euros", "€12"},
-    {"10 pounds", "£10"},
+    {"10 pounds sterling", "£10"},
+    {"£10 pounds", "£10"},
+    {"The house cost 350,000 dollars.", "The house cost $350,000."},
+    {"1,250.50 euros and 2,000,000 AUD", "€1,250.50 and AUD $2,000,000"},
+    // Without "sterling" or a pound sign, pounds are a weight.
+    {"10 pounds of flour", "10 pounds of flour"},
     {"1,000 yen", "¥1,000"},
     {"500 rupees", "₹500"},
     {"25 canadian dollars", "CAD $25"},
@@ -43,9 +48,9 @@ const RewriteCase kMoney[] = {
     {"40 australian dollars", "AUD $40"},
 };
 
-TEST(NumbersAndUnits, WritesMoney) { kavel::testing::expect_rewrites(kavel::format_numbers_and_units, kMoney); }
+TEST(NumbersAndUnits, WritesMoney) { kavel::test::expect_rewrites(kavel::format_numbers_and_units, kMoney); }
 
-const RewriteCase kUnits[] = {
+const StageCase kUnits[] = {
     {"12.5 percent", "12.5%"},
     {"12.5percent", "12.5%"},
     {"2 terabytes and 512gb", "2 TB and 512 GB"},
@@ -70,9 +75,9 @@ const RewriteCase kUnits[] = {
     {"25 basis points", "25 bps"},
 };
 
-TEST(NumbersAndUnits, WritesUnits) { kavel::testing::expect_rewrites(kavel::format_numbers_and_units, kUnits); }
+TEST(NumbersAndUnits, WritesUnits) { kavel::test::expect_rewrites(kavel::format_numbers_and_units, kUnits); }
 
-const RewriteCase kQuartersTolerancesComparisons[] = {
+const StageCase kQuartersTolerancesComparisons[] = {
     {"q4", "Q4"},
     {"quarter 3 2024", "Q3 2024"},
     {"quarter 5", "quarter 5"},
@@ -88,14 +93,14 @@ const RewriteCase kQuartersTolerancesComparisons[] = {
 };
 
 TEST(NumbersAndUnits, WritesQuartersTolerancesAndComparisons) {
-  kavel::testing::expect_rewrites(kavel::format_numbers_and_units, kQuartersTolerancesComparisons);
+  kavel::test::expect_rewrites(kavel::format_numbers_and_units, kQuartersTolerancesComparisons);
 }
 
 TEST(NumbersAndUnits, EndsWithThePhoneNumberPass) {
   EXPECT_EQ(kavel::format_numbers_and_units("call 555 1212 for 5 dollars"), "call 555-1212 for $5");
 }
 
-const RewriteCase kSpokenPhoneNumbers[] = {
+const StageCase kSpokenPhoneNumbers[] = {
     {"call one eight hundred five five five one two one two", "call 1-800-555-1212"},
     {"plus one eight hundred five five five one two one two", "+1 (800) 555-1212"},
     {"plus one four one five five five five one two one two", "+1 (415) 555-1212"},
@@ -110,10 +115,10 @@ const RewriteCase kSpokenPhoneNumbers[] = {
 };
 
 TEST(PhoneNumbers, WritesSpokenNumbers) {
-  kavel::testing::expect_rewrites(kavel::format_phone_numbers, kSpokenPhoneNumbers);
+  kavel::test::expect_rewrites(kavel::format_phone_numbers, kSpokenPhoneNumbers);
 }
 
-const RewriteCase kWrittenPhoneNumbers[] = {
+const StageCase kWrittenPhoneNumbers[] = {
     {"call 555 1212", "call 555-1212"},
     {"phone: 415 555 1212", "phone: (415) 555-1212"},
     {"reach me at 555 1212", "reach me at 555-1212"},
@@ -124,7 +129,7 @@ const RewriteCase kWrittenPhoneNumbers[] = {
 };
 
 TEST(PhoneNumbers, JoinsLooseDigitGroups) {
-  kavel::testing::expect_rewrites(kavel::format_phone_numbers, kWrittenPhoneNumbers);
+  kavel::test::expect_rewrites(kavel::format_phone_numbers, kWrittenPhoneNumbers);
 }
 
 }  // namespace

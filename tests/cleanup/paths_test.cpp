@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kCallouts[] = {
+const StageCase kCallouts[] = {
     {"note callout: check the logs", "> [!NOTE]\n> check the logs"},
     {"> callout tip use it", "> [!TIP]\n> use it"},
     {"It failed. warning alert do not retry", "It failed.\n\n> [!WARNING]\n> do not retry"},
@@ -20,9 +20,9 @@ const RewriteCase kCallouts[] = {
     {"take note of this", "take note of this"},
 };
 
-TEST(PathsAndNetworks, WritesCallouts) { kavel::testing::expect_rewrites(kavel::format_paths_and_networks, kCallouts); }
+TEST(PathsAndNetworks, WritesCallouts) { kavel::test::expect_rewrites(kavel::format_paths_and_networks, kCallouts); }
 
-const RewriteCase kNetworkAddresses[] = {
+const StageCase kNetworkAddresses[] = {
     {"one nine two dot one six eight dot one dot ten", "192.168.1.10"},
     {"ten dot zero dot zero dot one", "10.0.0.1"},
     {"one oh one dot 2 dot twenty dot 255", "101.2.20.255"},
@@ -35,10 +35,10 @@ const RewriteCase kNetworkAddresses[] = {
 };
 
 TEST(PathsAndNetworks, WritesNetworkAddresses) {
-  kavel::testing::expect_rewrites(kavel::format_paths_and_networks, kNetworkAddresses);
+  kavel::test::expect_rewrites(kavel::format_paths_and_networks, kNetworkAddresses);
 }
 
-const RewriteCase kPaths[] = {
+const StageCase kPaths[] = {
     {"percent app data percent", "%APPDATA%"},
     {"percent My Var percent", "%MY_VAR%"},
     {"percent app data percent slash roaming", "%APPDATA%\\roaming"},
@@ -54,7 +54,7 @@ const RewriteCase kPaths[] = {
      "/etc/a/b/c/d/e/f/g/h/i/j slash k slash l"},
 };
 
-TEST(PathsAndNetworks, WritesPaths) { kavel::testing::expect_rewrites(kavel::format_paths_and_networks, kPaths); }
+TEST(PathsAndNetworks, WritesPaths) { kavel::test::expect_rewrites(kavel::format_paths_and_networks, kPaths); }
 
 TEST(ParseSpokenOctet, ReadsWrittenAndSpokenOctets) {
   const struct {

@@ -4,102 +4,125 @@
 #include <string>
 
 #include "cleanup/stages.h"
+#include "stage_cases.h"
 
 namespace {
 
-struct Case {
-  const char* input;
-  const char* expected;
+using kavel::test::expect_rewrites;
+using kavel::test::StageCase;
+
+const StageCase kHallucinations[] = {
+    {"Hello [sighs] there", "Hello there"},
+    {"(Applause)", " "},
+    {"[music] plays", "[music] plays"},
+    {"Great talk. Thanks for watching!", "Great talk. "},
+    {"Subtitles by the community.", ""},
+    {"Translated by Ann! Bye", "Bye"},
+    {"thank you for watching\nnext", "next"},
+    {"Great talk, thanks for watching", "Great talk"},
+    {"Please subscribe to my channel. Bye", "Bye"},
+    {"plain text", "plain text"},
+    // The same words inside a sentence of the speaker's own stay.
+    {"Thank you for watching the kids last night.", "Thank you for watching the kids last night."},
+    {"Please subscribe to our newsletter for updates.", "Please subscribe to our newsletter for updates."},
+    {"This was translated by a friend of mine.", "This was translated by a friend of mine."},
 };
 
-using Stage = std::string (*)(std::string);
-
-void expect_stage(Stage stage, std::initializer_list<Case> cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(stage(c.input), c.expected);
-  }
+TEST(RemoveHallucinations, DropsSoundTagsAndCreditsOfTheirOwn) {
+  expect_rewrites(kavel::remove_hallucinations, kHallucinations);
 }
 
-TEST(RemoveHallucinations, DropsSoundTagsAndSubtitleCredits) {
-  expect_stage(kavel::remove_hallucinations, {
-      {"Hello [sighs] there", "Hello there"},
-      {"(Applause)", " "},
-      {"[music] plays", "[music] plays"},
-      {"Great talk. Thanks for watching!", "Great talk. "},
-      {"Subtitles by the community.", ""},
-      {"Translated by Ann! Bye", "Bye"},
-      {"thank you for watching\nnext", "next"},
-      {"plain text", "plain text"},
-  });
-}
+const StageCase kSelfCorrections[] = {
+    {"Meet at five, actually make that six", "Meet six"},
+    {"Send it to Tom no wait Jerry", "Send it to Jerry"},
+    {"It costs ten, actually eleven", "It costs eleven"},
+    {"Use red or rather blue", "Use blue"},
+    {"Tuesday, I mean Wednesday", "Wednesday"},
+    {"buy apples \u017Fcratch that, pears", "pears"},  // the long s folds to "s"
+    {"buy apples scratch that, pears", "pears"} /* the leftmost word pair goes */,
+    {"That is what I mean", "That is what I mean"},  // nothing follows the phrase
+    {"Meet at five scratch that", "Meet at five scratch that"},
+    // "I mean" without a comma before it is the speaker's meaning, not a correction.
+    {"What I mean is that we need more time.", "What I mean is that we need more time."},
+    {"That's not what I mean at all.", "That's not what I mean at all."},
+    {"Call Monday I mean Tuesday", "Call Monday I mean Tuesday"},
+};
 
 TEST(ApplySelfCorrections, KeepsOnlyTheCorrectedWording) {
-  expect_stage(kavel::apply_self_corrections, {
-      {"Meet at five, actually make that six", "Meet six"},
-      {"Send it to Tom no wait Jerry", "Send it to Jerry"},
-      {"It costs ten, actually eleven", "It costs eleven"},
-      {"Use red or rather blue", "Use blue"},
-      {"Call Monday I mean Tuesday", "Call Tuesday"},
-      {"buy apples \u017Fcratch that, pears", "pears"},  // the long s folds to "s"
-      {"buy apples scratch that, pears", "pears"}  /* the leftmost word pair goes */,
-      {"That is what I mean", "That is what I mean"},  // nothing follows the phrase
-      {"Meet at five scratch that", "Meet at five scratch that"},
-  });
+  expect_rewrites(kavel::apply_self_corrections, kSelfCorrections);
 }
 
-TEST(StripFillerWords, RemovesFillersOnlyWhereTheyAreFillers) {
-  expect_stage(kavel::strip_filler_words, {
-      {"So, you know, it works", "So, it works"},
-      {"So, you \u212Anow, it works", "So, it works"},  // the Kelvin sign folds to "k"
-      {"I uh think so", "I   think so"},
-      {"Like, totally", "totally"},
-      {"I like, like, apples", "I like, apples"},
-      {"um like I said", "  I said"},
-      {"I like it and you know him", "I like it and you know him"},
-      {"Umbrella and uhm", "Umbrella and  "},
-      {"it is, like really good", "it is  really good"},
-  });
-}
+const StageCase kFillers[] = {
+    {"So, you know, it works", "So, it works"},
+    {"So, you \u212Anow, it works", "So, it works"},  // the Kelvin sign folds to "k"
+    {"It works, you know.", "It works."},
+    {"It works, you know", "It works"},
+    {"I uh think so", "I   think so"},
+    {"Like, totally", "totally"},
+    {"I like, like, apples", "I like, apples"},
+    {"um like I said", "  I said"},
+    {"I like it and you know him", "I like it and you know him"},
+    {"Umbrella and uhm", "Umbrella and  "},
+    // "like" and "you know" doing a word's job, and hesitation sounds inside a word, stay.
+    {"it is, like really good", "it is, like really good"},
+    {"Facts, like numbers, matter.", "Facts, like numbers, matter."},
+    {"As many of you know, we moved.", "As many of you know, we moved."},
+    {"Uh-oh, uh-huh.", "Uh-oh, uh-huh."},
+};
+
+TEST(StripFillerWords, RemovesFillersOnlyWhereTheyAreFillers) { expect_rewrites(kavel::strip_filler_words, kFillers); }
+
+const StageCase kRepeats[] = {
+    {"the the cat", "the cat"},
+    {"The the THE cat", "The cat"},
+    {"go, go", "go, go"},
+    {"4 4 items", "4 items"},
+    {"  so\n so  ", "  so  "},
+    {"don't don't", "don't"},
+    {"we\u2019ve we\u2019ve gone", "we\u2019ve gone"},
+    {"café café au lait", "café au lait"},
+    {"", ""},
+    {"...", "..."},
+    // A word with an apostrophe is one word; some words repeat on purpose.
+    {"telling you you've been", "telling you you've been"},
+    {"I know that that works", "I know that that works"},
+    {"I had had enough", "I had had enough"},
+    {"what it is is fine", "what it is is fine"},
+};
 
 TEST(DedupeRepeatedWords, CollapsesWordsRepeatedAcrossWhiteSpaceOnly) {
-  expect_stage(kavel::dedupe_repeated_words, {
-      {"the the cat", "the cat"},
-      {"The the THE cat", "The cat"},
-      {"go, go", "go, go"},
-      {"4 4 items", "4 items"},
-      {"  so\n so  ", "  so  "},
-      {"don't don't", "don't don't"},  // the apostrophe splits the words: "t don" is no repeat
-      {"café café au lait", "café au lait"},
-      {"", ""},
-      {"...", "..."},
-  });
+  expect_rewrites(kavel::dedupe_repeated_words, kRepeats);
 }
 
-TEST(PunctuateQuestions, EndsQuestionsWithAQuestionMark) {
-  expect_stage(kavel::punctuate_questions, {
-      {"what time is it.", "what time is it?"},
-      {"please can you help,", "please can you help?"},
-      {"  Where is it ;: ", "Where is it?"},
-      {"Is it ready!", "Is it ready!?"},
-      {"What happened. I was out.", "What happened. I was out?"},
-      {"Can't stop", "Can't stop?"},
-      {"Who", "Who?"},
-      {"Is this right?", "Is this right?"},
-      {"It is fine.", "It is fine."},
-      {"  ", "  "},
-  });
-}
+const StageCase kQuestions[] = {
+    {"what time is it", "what time is it?"},
+    {"please can you help,", "please can you help?"},
+    {"  Where is it ;: ", "Where is it?"},
+    {"It rained. where were you", "It rained. where were you?"},
+    {"Can't stop", "Can't stop?"},
+    {"Who", "Who?"},
+    {"Whose turn", "Whose turn?"},
+    {"  ", "  "},
+    // A last sentence the recogniser ended is left as it is.
+    {"what time is it.", "what time is it."},
+    {"Is it ready!", "Is it ready!"},
+    {"Is this right?", "Is this right?"},
+    {"Don't forget to bring the charger.", "Don't forget to bring the charger."},
+    {"When I was young, I lived there.", "When I was young, I lived there."},
+    {"What a day!", "What a day!"},
+    {"Where is it?\"", "Where is it?\""},
+    {"What happened. I was out.", "What happened. I was out."},
+    // The last sentence's own first word decides.
+    {"Where were you? I waited", "Where were you? I waited"},
+    {"I waited. Where were you", "I waited. Where were you?"},
+    // A question word must be a whole word.
+    {"Dogs bark", "Dogs bark"},
+    {"However it went", "However it went"},
+    {"please dogs bark", "please dogs bark"},
+};
 
-TEST(PunctuateQuestions, NeedsAWholeQuestionWordNotAPrefix) {
-  expect_stage(kavel::punctuate_questions, {
-      {"Dogs bark.", "Dogs bark."},
-      {"However it went.", "However it went."},
-      {"Island life", "Island life"},
-      {"Whatever.", "Whatever."},
-      {"please dogs bark", "please dogs bark"},
-      {"Whose turn", "Whose turn?"},
-  });
+TEST(PunctuateQuestions, EndsUnmarkedQuestionsWithAQuestionMark) {
+  expect_rewrites(kavel::punctuate_questions, kQuestions);
 }
 
 }  // namespace

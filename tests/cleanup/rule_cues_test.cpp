@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cleanup/snippets.h"
 #include "cleanup/stages.h"
 #include "core/unicode.h"
 
@@ -40,6 +41,17 @@ TEST(RuleCues, MatchWordsOptionalSpacesAndBoundaries) {
     EXPECT_EQ(cue_present(cues, c.cue), c.present);
   }
   EXPECT_FALSE(cue_present(fold_cue_text("no digits here"), {"", true}));
+}
+
+TEST(RuleCues, RefoldingForgetsTheOldText) {
+  auto cues = fold_cue_text("open paren \u00B2");
+  kavel::refold_cue_text(cues, "close brace caf\u00E9");
+  EXPECT_EQ(cues.folded, "close brace caf\u00E9");
+  EXPECT_FALSE(cue_present(cues, {"paren|en"}));
+  EXPECT_FALSE(cues.folded_other_numbers);
+  EXPECT_TRUE(cue_present(cues, {"<brace>"}));
+  EXPECT_TRUE(cue_present(cues, {"caf\u00E9"}));  // a cue beyond ASCII is searched for
+  EXPECT_FALSE(cue_present(cues, {"\u00E9e"}));
 }
 
 TEST(RuleCues, OtherNumberCharactersLiftWordBoundaries) {
@@ -119,6 +131,46 @@ const char* const kCorpus[] = {
     "localhost colon 8080", "mail john dot smith at gmail dot com", "Jane underscore Doe at Example dot ORG",
     "write to a-b at c.co.uk", "see example dot com", "example.com slash docs slash api",
     "https://example.com / docs", "www.test.io slash a",
+    // Sound tags, subtitle credits and self-corrections.
+    "[applause] so (laughter) we begin", "Thanks for watching!", "please subscribe", "subtitles by Anna.",
+    "translated by Bob", "at 5 actually make that 6", "red scratch that blue", "Tuesday no wait Wednesday",
+    "Tuesday, I mean Wednesday", "two or rather three", "five, actually six",
+    // Snippets and the user's dictionary (see kStages).
+    "insert sign off", "my addr please", "ADDR snippet", "see kubernetes and k 8 s", "Room 101 is free",
+    // Enclosures.
+    "say in quotes hello world end quote", "put in quotes yes", "in single quotes a end single quote",
+    "open quote hi close quote", "in parentheses optional", "in brackets x close bracket",
+    "in curly braces y end curly braces", "in backticks npm i",
+    // Spoken punctuation.
+    "Hello comma world period", "new paragraph next new line last", "full stop", "question mark",
+    "exclamation point", "a colon b semicolon c", "open paren x close paren", "left bracket y right bracket",
+    "open brace z close brace", "wait dot dot dot ellipsis", "example dot com", "forward slash and backslash",
+    "at sign hashtag dollar sign percent sign", "ampersand and sign asterisk star sign", "a underscore b",
+    "plus sign equals sign", "em dash en dash", "well hyphen known dash done", "single quote open single quote x",
+    // Lists.
+    "sub bullet a nested item b", "bullet point milk bullet point eggs", "item 1 a item 2 b",
+    "item one a item two b", "first wash second dry third fold", "firstly this secondly that",
+    // Code comments, blocks, arrows, glyphs and mentions.
+    "todo comment: refactor", "fix me comment a", "note comment n", "bug comment: b", "docstring: returns x",
+    "line comment plain", "code block python: print(1)", "sql code block select 1", "bidirectional arrow",
+    "fat arrow right", "arrow right arrow left", "star glyph check glyph cross glyph", "at channel at here",
+    "at everyone", "see attached", "let me know if you have any questions",
+    // Translation and loanwords.
+    "translate to spanish: thank you", "in french: hello.", "deja vu vis a vis", "et cetera per se",
+    // Fillers, capitals and spacing.
+    "um so, you know, it works", "you know, fine", "uh you know", "it is, like, big", "um like yes", "Like, wow",
+    "i'm sure i've seen it and i'll say i'd've", "i think i.e. so", "hello . world , ok", "a ,, b",
+    "\" quoted \" ( x ) [ y ] { z }", "mail me @ home at @ x", "$ 5 and 5 % off", "# tag\n## Notes",
+    "a,b and 1,000", "  lots   of \t space\n\n\n\nend  ", "\u2014dash\u2013 ;leading",
+    // Developer mode operators.
+    "a fat arrow b thin arrow c", "x triple equals y strictly not equals z", "a double equals b not equals c",
+    "x plus equals 1 minus equals times equals divide equals", "a logical and b logical or c double pipe",
+    "std colon colon vec scope resolution", "a double question mark b question mark dot c",
+    "triple backticks", "open curly close curly left bracket right bracket open paren close paren",
+    "console dot log print line semicolon", "dash dash verbose dash l hyphen x", "cd dot dot dot dot slash dot slash",
+    "git add dot pointer arrow", "a greater or equal b less than or equal to c", "i plus plus j minus minus",
+    "walrus operator pipe forward spread operator", "bitwise and bitwise or bitwise xor left shift right shift",
+    "turbo fish", "n mod equals 2",
 };
 // clang-format on
 
@@ -156,10 +208,23 @@ std::vector<std::string> variants(const std::string& text) {
 
 using Stage = std::string (*)(std::string);
 
+const kavel::SnippetRule kSnippets[] = {{"sign off", "Best,\nMe"}, {"addr", "1 Main St"}, {"straße", "road"}};
+const kavel::DictionaryRule kDictionary[] = {{"kubernetes", "Kubernetes"}, {"k 8 s", "K8s"}, {"room 101", "R101"}};
+
 const Stage kStages[] = {
+    kavel::remove_hallucinations,
+    kavel::apply_self_corrections,
+    kavel::format_code_operators,
+    [](std::string text) { return kavel::expand_snippets(std::move(text), kSnippets); },
+    [](std::string text) { return kavel::apply_custom_dictionary(std::move(text), kDictionary); },
+    kavel::apply_enclosure_phrases,
+    kavel::convert_spoken_punctuation,
+    kavel::format_spoken_lists,
     kavel::evaluate_inline_math,      kavel::format_numbers_and_units,      kavel::format_dates_and_times,
     kavel::format_paths_and_networks, kavel::apply_tone_and_directives,     kavel::format_markdown,
-    kavel::apply_tech_jargon,         kavel::apply_conversational_acronyms, kavel::format_urls_and_emails,
+    kavel::format_code_comments,      kavel::apply_translation_directive,   kavel::strip_filler_words,
+    kavel::capitalize_sentences,      kavel::apply_tech_jargon,             kavel::apply_conversational_acronyms,
+    kavel::format_urls_and_emails,    kavel::normalize_spacing,
 };
 
 std::string run_all(std::string text) {
@@ -168,6 +233,7 @@ std::string run_all(std::string text) {
 }
 
 // The cue tests only save work: every stage gives the same text with them and without them.
+// The stages run in pipeline order (developer mode's operators included).
 TEST(RuleCues, NeverChangeAStageResult) {
   std::size_t changed = 0;
   for (const char* base : kCorpus) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "stage_case.h"
+#include "stage_cases.h"
 
 namespace {
 
-using kavel::testing_support::StageCase;
+using kavel::test::StageCase;
 using namespace std::chrono_literals;
 
 kavel::WallClock::time_point utc(std::int64_t unix_seconds) {
@@ -124,6 +124,27 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"signoff", "signoff"},
         // Stored text goes in as written: dollar amounts are not group references.
         StageCase{"insert price tag", "Price: $10, or $$5 and $1"}));
+
+// The built-in snippets' triggers are everyday phrases: said bare, they expand only as the whole
+// dictation; the command form works anywhere.
+const std::vector<kavel::SnippetRule> kBuiltInSnippets = {
+    {"my email", "name@example.com", true},
+    {"bug report", "### Bug Report", true},
+};
+
+class BuiltInSnippets : public SnippetSeams, public testing::WithParamInterface<StageCase> {};
+
+TEST_P(BuiltInSnippets, ExpandBareOnlyAsTheWholeDictation) {
+  EXPECT_EQ(kavel::expand_snippets(GetParam().input, kBuiltInSnippets), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Triggers, BuiltInSnippets,
+    testing::Values(StageCase{"My email is down again.", "My email is down again."},
+                    StageCase{"I'll write up a bug report tomorrow.", "I'll write up a bug report tomorrow."},
+                    StageCase{" My Email. ", "name@example.com"},
+                    StageCase{"bug report!", "### Bug Report"},
+                    StageCase{"then insert my email please", "then name@example.com please"}));
 
 TEST_F(SnippetSeams, EmptyListOrUnspokenTriggersLeaveTheTextAndTheClipboardAlone) {
   const std::vector<kavel::SnippetRule> entries = {{"paste clip", "{clipboard}"}};

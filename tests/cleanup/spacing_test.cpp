@@ -25,6 +25,8 @@ TEST(NormalizeSpacing, TidiesSpacesAroundPunctuationAndSymbols) {
       {"tag # tag", "tag #tag"},
       {"$ 5 and 50 %", "$5 and 50%"},
       {"notes .txt", "notes.txt"},
+      {"a .38 revolver, 2 .5", "a .38 revolver, 2 .5"},  // a period before a digit opens a number
+      {"x != 3 !", "x != 3!"},
       {"wait—what – now", "wait-what - now"},
       {"1,000 red,green", "1,000 red, green"},
       {"naïve,éclair", "naïve, éclair"},

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/stages.h"
-#include "stage_case.h"
+#include "stage_cases.h"
 
 namespace {
 
-using kavel::testing_support::StageCase;
+using kavel::test::StageCase;
 
 class SpokenPunctuation : public testing::TestWithParam<StageCase> {};
 
@@ -29,18 +29,27 @@ INSTANTIATE_TEST_SUITE_P(
         // The spoken ending keeps its case; the space before "." waits for the spacing stage.
         StageCase{"kavel dot com and x dot COM", "kavel .com and x .COM"},
         StageCase{"site dot xyz", "site dot xyz"},
-        StageCase{"a slash b backslash c", "a / b \\ c"},
+        StageCase{"x slash b backslash c", "x / b \\ c"},
         StageCase{"me at sign x hashtag y", "me @ x # y"},
         StageCase{"dollar sign 5 percent sign", "$ 5 %"},
         StageCase{"a ampersand b star sign c underscore d plus sign e equals sign f", "a & b * c _ d + e = f"},
         StageCase{"well hyphen known", "well-known"},
         StageCase{"yes em dash no", "yes - no"},
         StageCase{"yes dash no", "yes - no"},
-        StageCase{"a Comma b", "a, b"},
+        StageCase{"x Comma b", "x, b"},
         // Case-insensitive matching equates LONG S with "s" and KELVIN SIGN with "k".
-        StageCase{"a \u017Flash b, \u212Aavel dot COM", "a / b, \u212Aavel .COM"},
-        StageCase{"A SLASH B BAC\u212ASLASH C", "A / B \\ C"},
+        StageCase{"x \u017Flash b, \u212Aavel dot COM", "x / b, \u212Aavel .COM"},
+        StageCase{"X SLASH B BAC\u212ASLASH C", "X / B \\ C"},
         // Whole words only.
-        StageCase{"commander periodic colonel", "commander periodic colonel"}));
+        StageCase{"commander periodic colonel", "commander periodic colonel"},
+        // Punctuation words used as nouns stay words; "equal to" is a comparison.
+        StageCase{"The trial period ends on Friday.", "The trial period ends on Friday."},
+        StageCase{"I sent the report period", "I sent the report."},
+        StageCase{"a new line of products", "a new line of products"},
+        StageCase{"come to a full stop,", "come to a full stop,"},
+        StageCase{"add a dash of salt and the slash", "add a dash of salt and the slash"},
+        StageCase{"the colon of the text, my comma, an exclamation point", "the colon of the text, my comma, an exclamation point"},
+        StageCase{"not equal to three", "not equal to three"},
+        StageCase{"x equal sign y", "x = y"}));
 
 }  // namespace

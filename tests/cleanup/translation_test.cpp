@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/stages.h"
-#include "stage_case.h"
+#include "stage_cases.h"
 
 namespace {
 
-using kavel::testing_support::StageCase;
+using kavel::test::StageCase;
 
 class TranslationDirective : public testing::TestWithParam<StageCase> {};
 
@@ -28,6 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"I speak in french: thanks", "I speak Merci."},
         StageCase{"in italian: hi. in chinese: welcome.", "Ciao. 欢迎。"},
         StageCase{"deja vu, et cetera", "déjà vu, etc."},
+        StageCase{"pens, paper, et cetera. Then", "pens, paper, etc. Then"},
         StageCase{"Vis a vis the Doppelganger, Bon  Appetit", "vis-à-vis the doppelgänger, bon appétit"},
         StageCase{"an Ad  Hoc, Bona Fide fix", "an ad hoc, bona fide fix"}));
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "cleanup/rewrite_cases.h"
+#include "stage_cases.h"
 #include "cleanup/stages.h"
 
 namespace {
 
-using kavel::testing::RewriteCase;
+using kavel::test::StageCase;
 
-const RewriteCase kAddresses[] = {
+const StageCase kAddresses[] = {
     {"h t t p s colon slash slash example dot com", "https://example.com"},
     {"go to http // test dot org now", "go to http://test.org now"},
     {"www dot example dot com", "www.example.com"},
@@ -23,10 +23,10 @@ const RewriteCase kAddresses[] = {
 };
 
 TEST(UrlsAndEmails, JoinsSpokenAddresses) {
-  kavel::testing::expect_rewrites(kavel::format_urls_and_emails, kAddresses);
+  kavel::test::expect_rewrites(kavel::format_urls_and_emails, kAddresses);
 }
 
-const RewriteCase kPaths[] = {
+const StageCase kPaths[] = {
     {"example.com slash docs slash api", "example.com/docs/api"},
     {"https://example.com / docs", "https://example.com/docs"},
     // Five segments are joined; the rest stay spoken.
@@ -34,7 +34,7 @@ const RewriteCase kPaths[] = {
 };
 
 TEST(UrlsAndEmails, JoinsUpToFivePathSegments) {
-  kavel::testing::expect_rewrites(kavel::format_urls_and_emails, kPaths);
+  kavel::test::expect_rewrites(kavel::format_urls_and_emails, kPaths);
 }
 
 }  // namespace
