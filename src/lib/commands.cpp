@@ -11,6 +11,7 @@
 #include "core/json_reader.h"
 #include "history/history.h"
 #include "lib/neighbours.h"
+#include "llm/commands.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
 #include "core/command.h"
@@ -38,9 +39,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       {"stop_recording", StateKind::Audio, Exec::Sync, {}, kNotBuilt},
       {"save_last_recording", StateKind::Audio, Exec::Sync, {{"path", ArgKind::OptString}}, kNotBuilt},
       {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
-      // Transcription and language-model engines.
-      {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
-      {"unload_llm", StateKind::None, Exec::Sync, {}, kNotBuilt},
       // Models and file transcription.
       {"list_available_models", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
@@ -76,7 +74,7 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = [] {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
-                              transcribe_commands(), cloud_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              transcribe_commands(), cloud_commands(), llm_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/credentials.h"
 
@@ -22,6 +23,12 @@ std::filesystem::path models_dir();
 // "..", no '/', '\\' or NUL), or a cloud engine id beginning with "cloud:". Commands that take
 // a model name refuse the others.
 bool is_valid_model_name(std::string_view name);
+
+// Where a model file called `file_name` may lie, in search order: the models folder, then
+// <resource>/resources/models, <resource>/models, <cwd>/native/resources/models and
+// <cwd>/resources/models (a folder the platform cannot report is skipped). Never empty: the
+// models-folder path comes first.
+std::vector<std::filesystem::path> model_file_candidates(const std::filesystem::path& file_name);
 
 // The path of the model called `name`. A cloud engine id comes back unchanged. Otherwise the
 // first existing one of: the models folder, <resource>/resources/models, <resource>/models,
