@@ -4,9 +4,13 @@
 // is generated once into the build folder beside this program.
 //   KAVEL_BENCH_THREADS (default 4) sets the thread count of both sides.
 #include <benchmark/benchmark.h>
+
+#if KAVEL_TESTMODELS_LLM
 #include <llama.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -152,3 +156,7 @@ BENCHMARK(first_token_800<reference_generation>)->Name("reference_loop/first_tok
 }  // namespace
 
 BENCHMARK_MAIN();
+#else
+// Without the engines there is no model to measure.
+int main() { return 0; }
+#endif

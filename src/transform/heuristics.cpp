@@ -1,5 +1,7 @@
 #include "transform/heuristics.h"
 
+#include <fmt/format.h>
+
 #include <initializer_list>
 
 #include "cleanup/stages.h"
@@ -34,12 +36,7 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string joined;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += parts[i];
-  }
-  return joined;
+  return fmt::format("{}", fmt::join(parts, separator));
 }
 
 // Drops leading code points for which `strip` holds.
