@@ -34,6 +34,12 @@ MonoClock::time_point mono_now() {
   return MonoClock::now();
 }
 
+std::uint64_t whole_seconds_since(MonoClock::time_point since) {
+  const auto now = mono_now();
+  if (now <= since) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - since).count());
+}
+
 WallClock::time_point wall_now() {
   if (const auto v = current_virtual()) {
     std::lock_guard lock(v->mutex);

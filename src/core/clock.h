@@ -3,6 +3,7 @@
 // swap in virtual time (VirtualClock) and drive watchers and time-outs without real waiting.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace kavel {
 
@@ -12,6 +13,9 @@ using WallClock = std::chrono::system_clock;
 MonoClock::time_point mono_now();
 WallClock::time_point wall_now();
 void sleep_for(std::chrono::nanoseconds duration);
+
+// Whole seconds from `since` to mono_now(), rounded down; 0 when the clock reads earlier.
+std::uint64_t whole_seconds_since(MonoClock::time_point since);
 
 // While one of these is alive, time stands still unless advanced: sleep_for blocks until another
 // thread has advanced the virtual monotonic time past the sleeper's deadline. Wall time moves

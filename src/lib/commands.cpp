@@ -15,6 +15,7 @@
 #include "hotkey/hotkey.h"
 #include "llm/settings_commands.h"
 #include "lib/neighbours.h"
+#include "llm/commands.h"
 #include "mcp/mcp.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
@@ -39,9 +40,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       // Dictation capture.
       {"cancel_dictation", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
-      // Transcription and language-model engines.
-      {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
-      {"unload_llm", StateKind::None, Exec::Sync, {}, kNotBuilt},
       // Models and file transcription.
       {"list_available_models", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
@@ -64,7 +62,7 @@ const std::vector<CommandSpec>& command_table() {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
-                              auth_commands(), audio_commands(), mcp_commands(),
+                              auth_commands(), audio_commands(), mcp_commands(), llm_commands(),
                               std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }

@@ -3,7 +3,10 @@
 
 namespace kavel {
 
-// Drops the loaded language model, if any; it is loaded again when next needed. Never fails.
+// Drops the slot's reference to the loaded language model (a pass still generating keeps its
+// own until it ends), clears its time of last use and returns the freed memory to the system.
+// Does nothing, logs nothing and trims nothing when no model is loaded or the slot's lock is
+// poisoned. The next pass loads the model again.
 void unload_llm_model();
 
 }  // namespace kavel

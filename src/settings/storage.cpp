@@ -32,9 +32,10 @@ bool exists_quietly(const fs::path& path) {
   return fs::exists(path, ignored);
 }
 
-// Where an installed or development copy may lie, in search order after the models folder.
-std::vector<fs::path> fallback_candidates(const fs::path& name) {
-  std::vector<fs::path> candidates;
+}  // namespace
+
+std::vector<fs::path> model_file_candidates(const fs::path& name) {
+  std::vector<fs::path> candidates{models_dir() / name};
   if (auto resource = platform::resource_dir()) {
     candidates.push_back(*resource / "resources" / "models" / name);
     candidates.push_back(*resource / "models" / name);
@@ -43,9 +44,10 @@ std::vector<fs::path> fallback_candidates(const fs::path& name) {
     candidates.push_back(*cwd / "native" / "resources" / "models" / name);
     candidates.push_back(*cwd / "resources" / "models" / name);
   }
-  if (auto config = platform::app_config_dir()) candidates.push_back(*config / "models" / name);
   return candidates;
 }
+
+namespace {
 
 // UTF-16 length of valid UTF-8 text; none for invalid text.
 std::optional<std::size_t> utf16_length(std::string_view text) {
@@ -83,12 +85,12 @@ fs::path resolve_model_path(std::string_view name) {
   if (is_cloud_id(name)) return fs::path(name);
   // Joining an unchecked name would let "../x" or "/x" reach any file.
   const fs::path file_name(is_valid_model_name(name) ? name : kDefaultModelFileName);
-  const fs::path in_models_dir = models_dir() / file_name;
-  if (exists_quietly(in_models_dir)) return in_models_dir;
-  for (const auto& candidate : fallback_candidates(file_name)) {
+  auto candidates = model_file_candidates(file_name);
+  if (auto config = platform::app_config_dir()) candidates.push_back(*config / "models" / file_name);
+  for (const auto& candidate : candidates) {
     if (exists_quietly(candidate)) return candidate;
   }
-  return in_models_dir;
+  return candidates.front();
 }
 
 std::expected<CredentialEntry, std::string> credential_entry(std::string_view user_name) {

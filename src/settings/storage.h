@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model_name.h"
 #include "platform/credentials.h"
@@ -18,6 +19,12 @@ inline constexpr std::string_view kDefaultModelFileName = "ggml-base.en-q5_1.bin
 // folder of the application configuration folder (both created when missing; a failure to
 // create is ignored), else the relative path resources/models. Never fails.
 std::filesystem::path models_dir();
+
+// Where a model file called `file_name` may lie, in search order: the models folder, then
+// <resource>/resources/models, <resource>/models, <cwd>/native/resources/models and
+// <cwd>/resources/models (a folder the platform cannot report is skipped). Never empty: the
+// models-folder path comes first.
+std::vector<std::filesystem::path> model_file_candidates(const std::filesystem::path& file_name);
 
 // The path of the model called `name`. A cloud engine id comes back unchanged. Otherwise the
 // first existing one of: the models folder, <resource>/resources/models, <resource>/models,

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
+#include "llm/llm.h"
 #include "platform/system.h"
 #include "transcribe/unload.h"
 #include "transcribe/whisper_engine.h"
@@ -20,13 +21,6 @@ namespace {
 
 constexpr std::chrono::seconds kWatcherPeriod{5};
 
-// Whole seconds since `since`, 0 when the clock reads earlier.
-std::uint64_t idle_seconds(MonoClock::time_point since) {
-  const auto now = mono_now();
-  if (now <= since) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - since).count());
-}
-
 // The speech-model half of a tick; the lock on the last-use time is released before the unload
 // takes the model lock.
 void unload_idle_whisper_model(std::uint64_t timeout) {
@@ -36,12 +30,32 @@ void unload_idle_whisper_model(std::uint64_t timeout) {
     if (!guard) return;
     last_used = **guard;
   }
-  if (last_used && idle_seconds(*last_used) >= timeout) unload_whisper_model();
+  if (last_used && whole_seconds_since(*last_used) >= timeout) unload_whisper_model();
+}
+
+// The language-model half: LLM_MODEL is held from the test to the drop, LLM_LAST_USED inside it,
+// so a pass cannot take the model between the two. The last-use time is kept, so the front end
+// sees the idle time keep counting after an idle unload.
+void unload_idle_llm_model(std::uint64_t timeout) {
+  auto slot = LLM_MODEL.lock();
+  if (!slot || !**slot) return;
+  auto last_used = LLM_LAST_USED.lock();
+  if (!last_used || !**last_used) return;
+  const auto idle = whole_seconds_since(***last_used);
+  if (idle < timeout) return;
+  log_info(kLlmLogTarget, "Unloading Qwen2.5 LLM due to inactivity timeout", {{"idle_secs", fmt::format("{}", idle)}});
+  (**slot).reset();
+  { auto release_model_lock = std::move(*slot); }
+  platform::empty_process_working_set();
 }
 
 }  // namespace
 
-void model_idle_watcher_tick() { unload_idle_whisper_model(MODEL_IDLE_TIMEOUT_SECS.load()); }
+void model_idle_watcher_tick() {
+  const auto timeout = MODEL_IDLE_TIMEOUT_SECS.load();
+  unload_idle_whisper_model(timeout);
+  unload_idle_llm_model(timeout);
+}
 
 void model_idle_watcher_loop() {
   for (;;) {

@@ -8,8 +8,8 @@ namespace kavel {
 // The idle timeout in seconds shared by the speech and language models; 120 at every start.
 extern std::atomic<std::uint64_t> MODEL_IDLE_TIMEOUT_SECS;
 
-// One check of the watcher: unloads the speech model when it has been idle at least the
-// timeout (whole seconds since its last use).
+// One check of the watcher: unloads the speech model and the language model, each when it has
+// been idle at least the timeout (whole seconds since its last use).
 void model_idle_watcher_tick();
 
 // model_idle_watcher_loop (transcribe/job.h), the body of "kavel-whisper-idle-watcher", runs

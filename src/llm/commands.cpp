@@ -1,0 +1,32 @@
+#include "llm/commands.h"
+
+#include <vector>
+
+#include "llm/llm.h"
+#include "llm/unload.h"
+
+namespace kavel {
+
+CommandResult cmd_get_llm_status(const IpcArgs& args) {
+  auto name = ipc_optional_string(args, "modelName");
+  if (!name) return std::unexpected(std::move(name.error()));
+  const std::optional<std::string_view> model_name = *name ? std::optional<std::string_view>(**name) : std::nullopt;
+  return CommandReply(llm_status_json(get_llm_status(model_name)));
+}
+
+CommandResult cmd_unload_llm(const IpcArgs&) {
+  unload_llm_model();
+  return CommandReply(nullptr);
+}
+
+std::span<const CommandSpec> llm_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, cmd_get_llm_status},
+      {"unload_llm", StateKind::None, Exec::Sync, {}, cmd_unload_llm},
+  };
+  // clang-format on
+  return commands;
+}
+
+}  // namespace kavel
