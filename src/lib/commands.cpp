@@ -11,6 +11,7 @@
 #include "core/json_reader.h"
 #include "history/history.h"
 #include "lib/neighbours.h"
+#include "models/commands.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
 #include "core/command.h"
@@ -42,11 +43,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
       {"unload_llm", StateKind::None, Exec::Sync, {}, kNotBuilt},
       // Models and file transcription.
-      {"list_available_models", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"pause_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"cancel_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"delete_model", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
       {"queue_audio_files", StateKind::None, Exec::Sync, {{"filePaths", ArgKind::StringArray}}, kNotBuilt},
       {"get_audio_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
@@ -76,7 +72,7 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = [] {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
-                              transcribe_commands(), cloud_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              transcribe_commands(), cloud_commands(), models_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;
