@@ -10,6 +10,7 @@ packages=(
   libpcre2-dev libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libssl-dev libbrotli-dev libfmt-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libsoxr-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the desktop layer
