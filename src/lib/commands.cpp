@@ -9,6 +9,7 @@
 #include "cloud_transcribe/commands.h"
 #include "core/ipc_args.h"
 #include "core/json_reader.h"
+#include "file_transcribe/commands.h"
 #include "history/history.h"
 #include "lib/neighbours.h"
 #include "models/commands.h"
@@ -42,12 +43,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       // Transcription and language-model engines.
       {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, kNotBuilt},
       {"unload_llm", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      // Models and file transcription.
-      {"queue_audio_files", StateKind::None, Exec::Sync, {{"filePaths", ArgKind::StringArray}}, kNotBuilt},
-      {"get_audio_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
-      {"clear_completed_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"delete_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
       // Account and sign-in.
       {"start_sign_in", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
       {"cancel_sign_in", StateKind::Auth, Exec::Sync, {}, kNotBuilt},
@@ -72,7 +67,7 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = [] {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
-                              transcribe_commands(), cloud_commands(), models_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              transcribe_commands(), cloud_commands(), models_commands(), file_transcribe_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

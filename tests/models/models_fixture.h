@@ -17,6 +17,7 @@
 #include "platform/fake/control.h"
 #include "settings/storage.h"
 #include "support/env_guard.h"
+#include "support/eventually.h"
 #include "support/fake_model_hub.h"
 
 namespace kavel::test_support {
@@ -39,16 +40,6 @@ inline std::string read_file(const std::filesystem::path& path) {
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Polls `done` every few milliseconds for up to ten seconds.
-inline bool eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 class ModelsTest : public ::testing::Test {
