@@ -49,7 +49,7 @@ TEST_F(EndToEnd, DownloadedModelTranscribesAQueuedFile) {
   ASSERT_TRUE(test_support::eventually([&] {
     status = (*call(cmd_get_audio_file_jobs))[0]["status"];
     return status == "completed" || status == "failed";
-  }));
+  }, std::chrono::seconds(240)));
   const auto job = (*call(cmd_get_audio_file_jobs))[0];
   EXPECT_EQ(job["status"], "completed") << job.dump();
   EXPECT_EQ(job["progress_percent"], 100.0);

@@ -94,7 +94,8 @@ class ScriptedRecogniser {
 };
 
 std::string job_status(const std::string& file_id) {
-  for (const auto& job : *call(cmd_get_audio_file_jobs)) {
+  const auto jobs = call(cmd_get_audio_file_jobs);
+  for (const auto& job : *jobs) {
     if (job["file_id"] == file_id) return job["status"];
   }
   return "<gone>";
@@ -265,7 +266,8 @@ TEST_F(FileJobsTest, ClearKeepsActiveJobsAndCancelLeavesFinishedOnes) {
   EXPECT_TRUE(job_events().empty());
   EXPECT_EQ(call(cmd_clear_completed_file_jobs), CommandReply(nullptr));
   std::vector<std::string> left;
-  for (const auto& job : *call(cmd_get_audio_file_jobs)) left.push_back(job["status"]);
+  const auto jobs = call(cmd_get_audio_file_jobs);
+  for (const auto& job : *jobs) left.push_back(job["status"]);
   EXPECT_EQ(left, (std::vector<std::string>{"queued", "decoding", "transcribing"}));
 }
 

@@ -117,7 +117,7 @@ TEST_F(ModelCommandsTest, ASecondStartOfARunningDownloadStartsNoSecondWorker) {
   serve("small", kavel::test_support::patterned_bytes(100'000));
   hub_.set_mode(HubMode::Stall, 10'000);
   ASSERT_EQ(with_id(cmd_start_model_download, "small"), CommandReply(nullptr));
-  ASSERT_TRUE(eventually([&] { return hub_.requests().size() == 1; }));
+  ASSERT_TRUE(eventually([&] { return std::filesystem::exists(folder_ / "ggml-small.bin.part"); }));
   EXPECT_EQ(with_id(cmd_start_model_download, "small"), CommandReply(nullptr));
   EXPECT_EQ(listed("small")["is_downloading"], true);
   ASSERT_EQ(with_id(cmd_pause_model_download, "small"), CommandReply(nullptr));

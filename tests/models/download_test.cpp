@@ -96,9 +96,13 @@ TEST_F(DownloadWorkerTest, EachWayOfEndingLeavesTheRightFiles) {
     run_model_download(context(digest));
 
     EXPECT_EQ(std::filesystem::exists(installed()), c.installed_after.has_value());
-    if (c.installed_after) EXPECT_TRUE(read_file(installed()) == *c.installed_after);
+    if (c.installed_after) {
+      EXPECT_TRUE(read_file(installed()) == *c.installed_after);
+    }
     EXPECT_EQ(std::filesystem::exists(partial()), c.partial_after.has_value());
-    if (c.partial_after) EXPECT_TRUE(read_file(partial()) == *c.partial_after);
+    if (c.partial_after) {
+      EXPECT_TRUE(read_file(partial()) == *c.partial_after);
+    }
     const auto events = progress_events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["status"], c.last_status);
