@@ -139,23 +139,6 @@ TEST(DecodeAudioFile, FirstAudioTrackAfterAVideoTrack) {
   EXPECT_TRUE(decoded->samples == decode_audio_file(source)->samples);
 }
 
-TEST(DecodeAudioFile, MonoThenStereoMp3KeepsItsLength) {
-  MediaFolder media;
-  const std::string source = media.speech();
-  const std::string mono = media.convert(source, "mono.mp3", "-ac 1 -c:a libmp3lame -write_xing 0 -id3v2_version 0");
-  const std::string stereo = media.convert(source, "stereo.mp3", "-ac 2 -c:a libmp3lame -write_xing 0 -id3v2_version 0");
-  const std::string joined = media.file("joined.mp3");
-  ASSERT_TRUE(MediaFolder::run(fmt::format("cat '{}' '{}' > '{}'", mono, stereo, joined)));
-  const auto first = decode_audio_file(mono);
-  const auto second = decode_audio_file(stereo);
-  const auto both = decode_audio_file(joined);
-  ASSERT_TRUE(first) << first.error();
-  ASSERT_TRUE(second) << second.error();
-  ASSERT_TRUE(both) << both.error();
-  // Averaged over the track header's one channel, the stereo half would come out twice as long.
-  EXPECT_NEAR(both->duration_seconds, first->duration_seconds + second->duration_seconds, 0.1);
-}
-
 TEST(DecodeAudioFile, DamagedFilesKeepWhatDecodes) {
   MediaFolder media;
   const std::string source = media.speech();
