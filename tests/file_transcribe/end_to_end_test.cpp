@@ -45,12 +45,19 @@ TEST_F(EndToEnd, DownloadedModelTranscribesAQueuedFile) {
   const auto queued = call(cmd_queue_audio_files, {{"filePaths", {speech}}});
   ASSERT_EQ(queued->size(), 1u);
   const std::string id = (*queued)[0]["file_id"];
-  std::string status;
+  // Jobs of other tests may share the process-wide list: find this one by its id.
+  const auto find_job = [&] {
+    const auto jobs = call(cmd_get_audio_file_jobs);
+    for (const auto& job : *jobs) {
+      if (job["file_id"] == id) return job;
+    }
+    return CommandReply(nullptr);
+  };
   ASSERT_TRUE(test_support::eventually([&] {
-    status = (*call(cmd_get_audio_file_jobs))[0]["status"];
+    const auto status = find_job()["status"];
     return status == "completed" || status == "failed";
   }, std::chrono::seconds(240)));
-  const auto job = (*call(cmd_get_audio_file_jobs))[0];
+  const auto job = find_job();
   EXPECT_EQ(job["status"], "completed") << job.dump();
   EXPECT_EQ(job["progress_percent"], 100.0);
   EXPECT_TRUE(job["transcript"].is_string());
