@@ -70,6 +70,13 @@ std::optional<ContentRange> parse_content_range(std::string_view text) {
   return range;
 }
 
+// "bytes */complete": the form a 416 uses to tell the representation's length.
+std::optional<std::uint64_t> parse_unsatisfied_range(std::string_view text) {
+  constexpr std::string_view kPrefix = "bytes */";
+  if (text.size() < kPrefix.size() || !ascii_iequals(text.substr(0, kPrefix.size()), kPrefix)) return std::nullopt;
+  return parse_decimal(text.substr(kPrefix.size()));
+}
+
 // --- libcurl plumbing ---
 
 struct EasyDeleter {
@@ -255,7 +262,10 @@ DownloadHead make_head(Exchange& exchange) {
   head.status = response_status(exchange);
   head.headers = exchange.response_headers;
   if (const auto length = find_header(head.headers, "Content-Length")) head.content_length = parse_decimal(*length);
-  if (const auto range = find_header(head.headers, "Content-Range")) head.content_range = parse_content_range(*range);
+  if (const auto range = find_header(head.headers, "Content-Range")) {
+    head.content_range = parse_content_range(*range);
+    head.unsatisfied_range_length = parse_unsatisfied_range(*range);
+  }
   return head;
 }
 

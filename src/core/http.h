@@ -89,6 +89,8 @@ struct DownloadHead {
   HttpHeaders headers;
   std::optional<std::uint64_t> content_length;
   std::optional<ContentRange> content_range;
+  // The complete length L of an unsatisfied range ("Content-Range: bytes */L", sent with 416).
+  std::optional<std::uint64_t> unsatisfied_range_length;
 };
 
 enum class DownloadEnd {

@@ -9,17 +9,19 @@
 #include "audio/recording.h"
 #include "auth/auth.h"
 #include "cloud_transcribe/commands.h"
+#include "core/command.h"
 #include "core/ipc_args.h"
 #include "core/json_reader.h"
+#include "file_transcribe/commands.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
-#include "llm/settings_commands.h"
 #include "lib/neighbours.h"
 #include "llm/commands.h"
+#include "llm/settings_commands.h"
 #include "mcp/mcp.h"
+#include "models/commands.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
-#include "core/command.h"
 #include "settings/commands.h"
 #include "settings/state.h"
 #include "transcribe/commands.h"
@@ -40,17 +42,6 @@ const std::vector<CommandSpec>& not_built_commands() {
       // Dictation capture.
       {"cancel_dictation", StateKind::None, Exec::Sync, {}, kNotBuilt},
       {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
-      // Models and file transcription.
-      {"list_available_models", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"pause_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"cancel_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"delete_model", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, kNotBuilt},
-      {"queue_audio_files", StateKind::None, Exec::Sync, {{"filePaths", ArgKind::StringArray}}, kNotBuilt},
-      {"get_audio_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
-      {"clear_completed_file_jobs", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"delete_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, kNotBuilt},
   };
   // clang-format on
   return table;
@@ -62,8 +53,8 @@ const std::vector<CommandSpec>& command_table() {
     std::vector<CommandSpec> all;
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
-                              auth_commands(), audio_commands(), mcp_commands(), llm_commands(),
-                              std::span<const CommandSpec>(not_built_commands())}) {
+                              auth_commands(), audio_commands(), mcp_commands(), llm_commands(), models_commands(),
+                              file_transcribe_commands(), std::span<const CommandSpec>(not_built_commands())}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

@@ -1,0 +1,79 @@
+// decode_audio_file on ten minutes of audio (a 44.1 kHz stereo MP3 and a 16 kHz WAV) against the
+// ffmpeg command-line tool producing the same 16 kHz mono floats, in the same run. The counter
+// "realtime" is how many times faster than real time each one is.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "file_transcribe/decode.h"
+
+namespace {
+
+using namespace kavel;
+
+constexpr double kSeconds = 600.0;
+
+struct Fixture {
+  Fixture() : folder(std::filesystem::temp_directory_path() / fmt::format("kavel-decode-bench-{}", ::getpid())) {
+    std::filesystem::create_directories(folder);
+    make(mp3, "-ar 44100 -ac 2 -c:a libmp3lame -b:a 128k");
+    make(wav, "-ar 16000 -ac 1 -c:a pcm_s16le");
+  }
+  ~Fixture() { std::filesystem::remove_all(folder); }
+
+  // Ten minutes of a tone with noise, so the encoder has real work.
+  void make(const std::string& path, std::string_view args) const {
+    const std::string command = fmt::format(
+        "ffmpeg -v quiet -y -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration={0}' -f lavfi "
+        "-i 'anoisesrc=a=0.1:r=44100:d={0}' -filter_complex amix=inputs=2 {1} '{2}'",
+        kSeconds, args, path);
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not make %s\n", path.c_str());
+  }
+
+  std::filesystem::path folder;
+  std::string mp3 = (folder / "ten_minutes.mp3").string();
+  std::string wav = (folder / "ten_minutes.wav").string();
+};
+
+Fixture& fixture() {
+  static Fixture instance;
+  return instance;
+}
+
+void report(benchmark::State& state) {
+  state.counters["realtime"] = benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void decode(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    auto audio = decode_audio_file(path);
+    if (!audio) state.SkipWithError(audio.error().c_str());
+    benchmark::DoNotOptimize(audio);
+  }
+  report(state);
+}
+
+void cli(benchmark::State& state, const std::string& path) {
+  const std::string command = fmt::format("ffmpeg -v quiet -i '{}' -ac 1 -ar 16000 -f f32le - > /dev/null", path);
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+  }
+  report(state);
+}
+
+void BM_DecodeMp3(benchmark::State& state) { decode(state, fixture().mp3); }
+void BM_FfmpegCliMp3(benchmark::State& state) { cli(state, fixture().mp3); }
+void BM_DecodeWav(benchmark::State& state) { decode(state, fixture().wav); }
+void BM_FfmpegCliWav(benchmark::State& state) { cli(state, fixture().wav); }
+
+BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FfmpegCliMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DecodeWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FfmpegCliWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

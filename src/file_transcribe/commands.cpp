@@ -1,0 +1,155 @@
+#include "file_transcribe/commands.h"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/unicode.h"
+#include "file_transcribe/jobs.h"
+
+namespace kavel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The path's last component; none for a root, "." or "..". Trailing separators are not a
+// component of their own.
+std::string display_name(const std::string& path) {
+  std::string_view text(path);
+  while (text.size() > 1 && text.back() == '/') text.remove_suffix(1);
+  const std::string name = fs::path(text).filename().string();
+  if (name.empty() || name == "." || name == ".." || name == "/" || !is_valid_utf8(name)) return "Audio File";
+  return name;
+}
+
+std::uint64_t unix_millis() {
+  const auto since_epoch = wall_now().time_since_epoch();
+  if (since_epoch.count() < 0) return 0;
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
+}
+
+// "job-<ms in hex>-<(pid ^ ms) & 0xFFFF>". Files queued within one millisecond take the next
+// unused millisecond, so ids never repeat within the process (a lookup stops at the first).
+std::string next_job_id() {
+  static std::mutex mutex;
+  static std::uint64_t last_used = 0;
+  std::uint64_t millis;
+  {
+    std::lock_guard lock(mutex);
+    millis = std::max(unix_millis(), last_used + 1);
+    last_used = millis;
+  }
+  const auto pid = static_cast<std::uint64_t>(::getpid());
+  return fmt::format("job-{:x}-{:04x}", millis, (pid ^ millis) & 0xFFFF);
+}
+
+void register_cancel_flag(const std::string& file_id, const CancelFlag& flag) {
+  auto flags = file_job_cancel_flags().lock();
+  if (!flags) return;
+  if (!**flags) (*flags)->emplace();
+  (***flags)[file_id] = flag;
+}
+
+CancelFlag find_cancel_flag(std::string_view file_id) {
+  auto flags = file_job_cancel_flags().lock();
+  if (!flags) return nullptr;
+  if (!**flags) (*flags)->emplace();
+  const auto found = (***flags).find(file_id);
+  return found == (***flags).end() ? nullptr : found->second;
+}
+
+std::optional<FileJob> make_job(const std::string& path) {
+  std::error_code error;
+  const auto status = fs::status(path, error);
+  if (error || !fs::exists(status)) return std::nullopt;
+  FileJob job;
+  job.file_id = next_job_id();
+  job.file_path = path;
+  job.filename = display_name(path);
+  const auto size = fs::file_size(path, error);
+  job.file_size_bytes = error ? 0 : size;
+  return job;
+}
+
+CommandReply jobs_reply(const std::vector<FileJob>& jobs) {
+  CommandReply reply = CommandReply::array();
+  for (const auto& job : jobs) reply.push_back(file_job_json(job));
+  return reply;
+}
+
+}  // namespace
+
+CommandResult cmd_queue_audio_files(const IpcArgs& args) {
+  auto paths = ipc_string_array(args, "filePaths");
+  if (!paths) return std::unexpected(std::move(paths.error()));
+  std::vector<FileJob> queued;
+  for (const auto& path : *paths) {
+    auto job = make_job(path);
+    if (!job) continue;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    register_cancel_flag(job->file_id, cancel);
+    if (auto jobs = file_jobs().lock()) (*jobs)->push_back(*job);
+    submit_file_job({job->file_id, job->file_path, cancel});
+    queued.push_back(std::move(*job));
+  }
+  return jobs_reply(queued);
+}
+
+CommandResult cmd_get_audio_file_jobs(const IpcArgs&) {
+  std::vector<FileJob> copy;
+  if (auto jobs = file_jobs().lock()) copy = **jobs;
+  return jobs_reply(copy);
+}
+
+CommandResult cmd_cancel_audio_file_job(const IpcArgs& args) {
+  auto id = ipc_string(args, "fileId");
+  if (!id) return std::unexpected(std::move(id.error()));
+  if (const CancelFlag flag = find_cancel_flag(*id)) flag->store(true);
+  if (auto jobs = file_jobs().lock()) {
+    const auto found = std::ranges::find(**jobs, *id, &FileJob::file_id);
+    if (found != (*jobs)->end() && is_active(found->status)) {
+      found->status = FileJobStatus::Cancelled;
+      (void)emit_file_job_updated(*found);
+    }
+  }
+  return CommandReply(nullptr);
+}
+
+CommandResult cmd_clear_completed_file_jobs(const IpcArgs&) {
+  if (auto jobs = file_jobs().lock()) {
+    std::erase_if(**jobs, [](const FileJob& job) { return !is_active(job.status); });
+  }
+  return CommandReply(nullptr);
+}
+
+CommandResult cmd_delete_audio_file_job(const IpcArgs& args) {
+  auto id = ipc_string(args, "fileId");
+  if (!id) return std::unexpected(std::move(id.error()));
+  if (auto jobs = file_jobs().lock()) {
+    std::erase_if(**jobs, [&](const FileJob& job) { return job.file_id == *id; });
+  }
+  if (auto flags = file_job_cancel_flags().lock(); flags && **flags) (***flags).erase(*id);
+  return CommandReply(nullptr);
+}
+
+std::span<const CommandSpec> file_transcribe_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"queue_audio_files", StateKind::None, Exec::Sync, {{"filePaths", ArgKind::StringArray}}, cmd_queue_audio_files},
+      {"get_audio_file_jobs", StateKind::None, Exec::Sync, {}, cmd_get_audio_file_jobs},
+      {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, cmd_cancel_audio_file_job},
+      {"clear_completed_file_jobs", StateKind::None, Exec::Sync, {}, cmd_clear_completed_file_jobs},
+      {"delete_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, cmd_delete_audio_file_job},
+  };
+  // clang-format on
+  return commands;
+}
+
+}  // namespace kavel

@@ -1,0 +1,293 @@
+#include "file_transcribe/decode.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+}
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <type_traits>
+
+#include "audio/resampler.h"
+#include "core/log.h"
+
+namespace kavel {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+constexpr std::uint32_t kTargetRate = 16000;
+
+// Only audio containers may be opened: playlist and concatenation demuxers would read other
+// files, or the network, named inside the user's file.
+constexpr const char* kContainerWhitelist = "wav,aiff,caf,mov,mp4,m4a,ogg,matroska,webm,flac,mp3,aac";
+
+std::string av_error_text(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+bool is_io_end(int error) { return error == AVERROR_EOF || error == AVERROR(EIO); }
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// FFmpeg reads through our own file handle, so the path is never taken as a protocol URL.
+int read_file(void* opaque, std::uint8_t* buffer, int size) {
+  auto* file = static_cast<std::FILE*>(opaque);
+  const std::size_t read = std::fread(buffer, 1, static_cast<std::size_t>(size), file);
+  if (read == 0) return std::ferror(file) ? AVERROR(EIO) : AVERROR_EOF;
+  return static_cast<int>(read);
+}
+
+std::int64_t seek_file(void* opaque, std::int64_t offset, int whence) {
+  auto* file = static_cast<std::FILE*>(opaque);
+  if (whence & AVSEEK_SIZE) {
+    const auto here = ftello(file);
+    if (fseeko(file, 0, SEEK_END) != 0) return AVERROR(errno);
+    const auto size = ftello(file);
+    fseeko(file, here, SEEK_SET);
+    return size;
+  }
+  if (fseeko(file, offset, whence & ~AVSEEK_FORCE) != 0) return AVERROR(errno);
+  return ftello(file);
+}
+
+struct IoContextDeleter {
+  void operator()(AVIOContext* io) const {
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+  }
+};
+struct FormatDeleter {
+  void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct CodecDeleter {
+  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+
+// Everything one decode holds, released in reverse order on every path.
+struct Input {
+  File file;
+  std::unique_ptr<AVIOContext, IoContextDeleter> io;
+  std::unique_ptr<AVFormatContext, FormatDeleter> format;
+  std::unique_ptr<AVCodecContext, CodecDeleter> codec;
+};
+
+std::expected<void, std::string> open_container(Input& input, const std::string& path) {
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+  if (buffer == nullptr) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
+  input.io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, input.file.get(), read_file, nullptr, seek_file));
+  if (!input.io) {
+    av_free(buffer);
+    return std::unexpected(av_error_text(AVERROR(ENOMEM)));
+  }
+  AVFormatContext* format = avformat_alloc_context();
+  if (format == nullptr) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
+  format->pb = input.io.get();
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "format_whitelist", kContainerWhitelist, 0);
+  // The path names the file for the probe, whose extension serves as a hint; it is not opened.
+  int opened = avformat_open_input(&format, path.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return std::unexpected(av_error_text(opened));  // frees `format` itself
+  input.format.reset(format);
+  // Some containers (a bare MP3 stream) declare the rate only in their first frames.
+  if (const int found = avformat_find_stream_info(format, nullptr); found < 0) {
+    return std::unexpected(av_error_text(found));
+  }
+  return {};
+}
+
+// The first audio track in container order with a codec; video and cover art are tracks too.
+int first_audio_track(const AVFormatContext& format) {
+  for (unsigned i = 0; i < format.nb_streams; ++i) {
+    const AVCodecParameters* parameters = format.streams[i]->codecpar;
+    if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && parameters->codec_id != AV_CODEC_ID_NONE) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+std::expected<void, std::string> open_decoder(Input& input, const AVCodecParameters& parameters) {
+  const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+  if (decoder == nullptr) return std::unexpected(av_error_text(AVERROR_DECODER_NOT_FOUND));
+  input.codec.reset(avcodec_alloc_context3(decoder));
+  if (!input.codec) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
+  if (const int copied = avcodec_parameters_to_context(input.codec.get(), &parameters); copied < 0) {
+    return std::unexpected(av_error_text(copied));
+  }
+  if (const int opened = avcodec_open2(input.codec.get(), decoder, nullptr); opened < 0) {
+    return std::unexpected(av_error_text(opened));
+  }
+  return {};
+}
+
+// --- sample conversion: standard scaling, then the mean of each frame's channels ---
+
+template <class T>
+float scaled(T value) {
+  if constexpr (std::is_same_v<T, std::uint8_t>) return static_cast<float>(value) / 128.0F - 1.0F;
+  if constexpr (std::is_same_v<T, std::int16_t>) return static_cast<float>(value) / 32768.0F;
+  if constexpr (std::is_same_v<T, std::int32_t>) return static_cast<float>(static_cast<double>(value) / 2147483648.0);
+  if constexpr (std::is_same_v<T, std::int64_t>) return static_cast<float>(static_cast<double>(value) / 9223372036854775808.0);
+  if constexpr (std::is_floating_point_v<T>) return static_cast<float>(value);
+}
+
+template <class T>
+void append_mean(const AVFrame& frame, int channels, bool planar, std::vector<float>& out) {
+  const int samples = frame.nb_samples;
+  const float divisor = static_cast<float>(channels);
+  out.reserve(out.size() + static_cast<std::size_t>(samples));
+  if (planar) {
+    for (int i = 0; i < samples; ++i) {
+      float sum = 0.0F;
+      for (int c = 0; c < channels; ++c) sum += scaled(reinterpret_cast<const T*>(frame.extended_data[c])[i]);
+      out.push_back(sum / divisor);
+    }
+    return;
+  }
+  const T* data = reinterpret_cast<const T*>(frame.extended_data[0]);
+  for (int i = 0; i < samples; ++i) {
+    float sum = 0.0F;
+    for (int c = 0; c < channels; ++c) sum += scaled(data[static_cast<std::size_t>(i) * channels + c]);
+    out.push_back(sum / divisor);
+  }
+}
+
+// Each frame is averaged over its own channel count: a stream may change its layout midway
+// (two MP3 files joined end to end), and the track header only tells the first.
+void append_frame(const AVFrame& frame, std::vector<float>& out) {
+  const int channels = std::max(frame.ch_layout.nb_channels, 1);
+  const auto format = static_cast<AVSampleFormat>(frame.format);
+  const bool planar = av_sample_fmt_is_planar(format) != 0;
+  switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8: append_mean<std::uint8_t>(frame, channels, planar, out); break;
+    case AV_SAMPLE_FMT_S16: append_mean<std::int16_t>(frame, channels, planar, out); break;
+    case AV_SAMPLE_FMT_S32: append_mean<std::int32_t>(frame, channels, planar, out); break;
+    case AV_SAMPLE_FMT_S64: append_mean<std::int64_t>(frame, channels, planar, out); break;
+    case AV_SAMPLE_FMT_FLT: append_mean<float>(frame, channels, planar, out); break;
+    case AV_SAMPLE_FMT_DBL: append_mean<double>(frame, channels, planar, out); break;
+    default: break;
+  }
+}
+
+enum class Flow { Continue, Stop };
+
+// Takes every frame the decoder has ready.
+Flow receive_frames(AVCodecContext& codec, AVFrame& frame, std::vector<float>& out) {
+  while (true) {
+    const int received = avcodec_receive_frame(&codec, &frame);
+    if (received == AVERROR(EAGAIN)) return Flow::Continue;
+    if (received == AVERROR_EOF || is_io_end(received)) return Flow::Stop;
+    if (received == AVERROR_INVALIDDATA) {
+      log_warn(kFileTranscribeLogTarget, fmt::format("Skipping corrupt audio frame: {}", av_error_text(received)));
+      continue;
+    }
+    if (received < 0) {
+      log_warn(kFileTranscribeLogTarget, fmt::format("Decode loop encountered: {}", av_error_text(received)));
+      return Flow::Stop;
+    }
+    append_frame(frame, out);
+    av_frame_unref(&frame);
+  }
+}
+
+Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, std::vector<float>& out) {
+  const int sent = avcodec_send_packet(&codec, packet);
+  if (sent == AVERROR_INVALIDDATA) {
+    log_warn(kFileTranscribeLogTarget, fmt::format("Skipping corrupt audio frame: {}", av_error_text(sent)));
+    return Flow::Continue;
+  }
+  if (is_io_end(sent)) return Flow::Stop;
+  if (sent < 0) {
+    log_warn(kFileTranscribeLogTarget, fmt::format("Decode loop encountered: {}", av_error_text(sent)));
+    return Flow::Stop;
+  }
+  return receive_frames(codec, frame, out);
+}
+
+std::vector<float> decode_track(AVFormatContext& format, AVCodecContext& codec, int track) {
+  std::vector<float> mono;
+  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+  if (!packet || !frame) return mono;
+  bool decoding = true;
+  while (decoding) {
+    const int read = av_read_frame(&format, packet.get());
+    if (read < 0) {
+      if (!is_io_end(read)) log_warn(kFileTranscribeLogTarget, fmt::format("Format packet read warning: {}", av_error_text(read)));
+      break;
+    }
+    if (packet->stream_index == track) decoding = decode_packet(codec, packet.get(), *frame, mono) == Flow::Continue;
+    av_packet_unref(packet.get());
+  }
+  // AAC, Vorbis and MP3 decoders hold frames back until they are told the input has ended.
+  if (decoding) decode_packet(codec, nullptr, *frame, mono);
+  return mono;
+}
+
+std::expected<std::vector<float>, std::string> to_16k(std::vector<float> mono, std::uint32_t rate) {
+  if (rate == kTargetRate) return mono;
+  auto resampler = create_resampler(rate);
+  if (!resampler) return std::unexpected(fmt::format("Failed to create resampler: {}", resampler.error()));
+  auto processed = resampler_process(*resampler, mono);
+  if (!processed) return std::unexpected(fmt::format("Resampling error: {}", processed.error()));
+  mono = {};  // the source rate's copy is no longer needed
+  auto tail = resampler_flush(*resampler);
+  if (!tail) return std::unexpected(fmt::format("Resampling flush error: {}", tail.error()));
+  processed->insert(processed->end(), tail->begin(), tail->end());
+  return std::move(*processed);
+}
+
+}  // namespace
+
+std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& path) {
+  Input input;
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, std::generic_category().message(EISDIR)));
+  }
+  input.file.reset(std::fopen(path.c_str(), "rb"));
+  if (!input.file) {
+    return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, std::generic_category().message(errno)));
+  }
+  if (auto opened = open_container(input, path); !opened) {
+    return std::unexpected(fmt::format("Unsupported audio format or corrupt container: {}", opened.error()));
+  }
+  const int track = first_audio_track(*input.format);
+  if (track < 0) return std::unexpected(std::string("No playable audio track found in file"));
+  const AVCodecParameters& parameters = *input.format->streams[track]->codecpar;
+  const std::uint32_t rate = parameters.sample_rate > 0 ? static_cast<std::uint32_t>(parameters.sample_rate) : kTargetRate;
+  if (auto opened = open_decoder(input, parameters); !opened) {
+    return std::unexpected(fmt::format("Failed to instantiate decoder for track: {}", opened.error()));
+  }
+  std::vector<float> mono = decode_track(*input.format, *input.codec, track);
+  if (mono.empty()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
+  auto samples = to_16k(std::move(mono), rate);
+  if (!samples) return std::unexpected(std::move(samples.error()));
+  DecodedAudio audio;
+  audio.duration_seconds = static_cast<double>(samples->size()) / 16000.0;
+  audio.samples = std::move(*samples);
+  return audio;
+}
+
+}  // namespace kavel

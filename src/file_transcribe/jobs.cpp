@@ -1,0 +1,270 @@
+#include "file_transcribe/jobs.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "core/json.h"
+#include "core/log.h"
+#include "core/threads.h"
+#include "core/unicode.h"
+#include "file_transcribe/decode.h"
+#include "platform/shell.h"
+#include "settings/state.h"
+#include "settings/storage.h"
+#include "transcribe/whisper_engine.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::size_t kChunkSamples = 480000;  // 30 seconds at 16 kHz
+constexpr std::uint64_t kChunkMs = 30000;
+
+std::mutex& recogniser_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+FileRecogniser& recogniser_slot() {
+  static FileRecogniser recogniser;
+  return recogniser;
+}
+
+std::expected<std::string, std::string> recognise(std::span<const float> samples, const std::filesystem::path& model_path,
+                                                  std::optional<std::string_view> language) {
+  FileRecogniser recogniser;
+  {
+    std::lock_guard lock(recogniser_mutex());
+    recogniser = recogniser_slot();
+  }
+  if (recogniser) return recogniser(samples, model_path, language);
+  return transcribe_with_whisper(samples, model_path, language);
+}
+
+nlohmann::ordered_json segment_json(const FileJobSegment& segment) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["id"] = segment.id;
+  out["start_ms"] = segment.start_ms;
+  out["end_ms"] = segment.end_ms;
+  out["text"] = segment.text;
+  return out;
+}
+
+struct RecognitionSettings {
+  std::string model_name = std::string(kDefaultModelFileName);
+  std::optional<std::string> language;
+};
+
+RecognitionSettings recognition_settings() {
+  auto settings = settings_snapshot_or_none(find_settings_state());
+  if (!settings) return {};
+  return {settings->model_name, settings->language};
+}
+
+std::string join_texts(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& text : texts) {
+    if (!out.empty()) out.push_back(' ');
+    out += text;
+  }
+  return out;
+}
+
+// Recognises the signal chunk by chunk and ends the job, unless it is cancelled on the way.
+void transcribe_chunks(const FileJobContext& context, const DecodedAudio& audio) {
+  const RecognitionSettings settings = recognition_settings();
+  const std::filesystem::path model_path = resolve_model_path(settings.model_name);
+  const std::optional<std::string_view> language =
+      settings.language ? std::optional<std::string_view>(*settings.language) : std::nullopt;
+  const std::span<const float> signal(audio.samples);
+  const std::size_t chunks = (signal.size() + kChunkSamples - 1) / kChunkSamples;
+  std::vector<std::string> texts;
+  std::vector<FileJobSegment> segments;
+  std::size_t failed_chunks = 0;
+  std::string last_error;
+  for (std::size_t k = 0; k < chunks; ++k) {
+    if (context.cancel->load()) {
+      log_info(kFileTranscribeLogTarget, "Job cancelled by user", {{"job_id", context.file_id}});
+      return;
+    }
+    const auto chunk = signal.subspan(k * kChunkSamples, std::min(kChunkSamples, signal.size() - k * kChunkSamples));
+    const auto length_ms = static_cast<std::uint64_t>(static_cast<double>(chunk.size()) / 16000.0 * 1000.0);
+    const std::uint64_t start_ms = kChunkMs * k;
+    auto text = recognise(chunk, model_path, language);
+    if (text) {
+      const std::string kept(trim(*text));
+      if (!kept.empty()) {
+        segments.push_back({segments.size(), start_ms, start_ms + length_ms, kept});
+        texts.push_back(kept);
+      }
+    } else {
+      log_error(kFileTranscribeLogTarget, fmt::format("Chunk transcription failed: {}", text.error()),
+                {{"job_id", context.file_id}, {"chunk_idx", std::to_string(k)}});
+      ++failed_chunks;
+      last_error = text.error();
+    }
+    const float progress =
+        std::min(static_cast<float>(k + 1) / static_cast<float>(chunks) * 80.0F + 15.0F, 95.0F);
+    update_file_job(context.file_id,
+                    {FileJobStatus::Transcribing, progress, join_texts(texts), segments, audio.duration_seconds});
+  }
+  if (context.cancel->load()) return;
+  // Nothing recognised at all is a failure, not an empty transcript.
+  if (chunks > 0 && failed_chunks == chunks) {
+    log_error(kFileTranscribeLogTarget, fmt::format("Audio file transcription failed: {}", last_error),
+              {{"job_id", context.file_id}});
+    update_file_job(context.file_id, {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, last_error});
+    return;
+  }
+  log_info(kFileTranscribeLogTarget, "Audio file transcription completed successfully",
+           {{"job_id", context.file_id},
+            {"segments_count", std::to_string(segments.size())},
+            {"duration_secs", fmt::format("{}", audio.duration_seconds)}});
+  update_file_job(context.file_id,
+                  {FileJobStatus::Completed, 100.0F, join_texts(texts), std::move(segments), audio.duration_seconds});
+}
+
+// --- the run queue: one job at a time, in queue order ---
+
+struct RunQueue {
+  std::mutex mutex;
+  std::deque<FileJobContext> waiting;
+  bool runner_active = false;
+};
+
+RunQueue& run_queue() {
+  static RunQueue queue;
+  return queue;
+}
+
+void run_waiting_jobs() {
+  RunQueue& queue = run_queue();
+  while (true) {
+    FileJobContext next;
+    {
+      std::lock_guard lock(queue.mutex);
+      if (queue.waiting.empty()) {
+        queue.runner_active = false;
+        return;
+      }
+      next = std::move(queue.waiting.front());
+      queue.waiting.pop_front();
+    }
+    try {
+      run_file_transcription_job(next);
+    } catch (...) {
+      // One job's fault must not stop the jobs queued behind it.
+      report_current_exception();
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view file_job_status_text(FileJobStatus status) {
+  switch (status) {
+    case FileJobStatus::Queued: return "queued";
+    case FileJobStatus::Decoding: return "decoding";
+    case FileJobStatus::Transcribing: return "transcribing";
+    case FileJobStatus::Completed: return "completed";
+    case FileJobStatus::Failed: return "failed";
+    case FileJobStatus::Cancelled: return "cancelled";
+  }
+  return "queued";
+}
+
+nlohmann::ordered_json file_job_json(const FileJob& job) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["file_id"] = job.file_id;
+  out["file_path"] = job.file_path;
+  out["filename"] = job.filename;
+  out["file_size_bytes"] = job.file_size_bytes;
+  out["duration_seconds"] = job.duration_seconds;
+  out["status"] = file_job_status_text(job.status);
+  out["progress_percent"] = f32_json(job.progress_percent);
+  out["transcript"] = job.transcript ? nlohmann::ordered_json(*job.transcript) : nullptr;
+  out["segments"] = nlohmann::ordered_json::array();
+  for (const auto& segment : job.segments) out["segments"].push_back(segment_json(segment));
+  out["error_message"] = job.error_message ? nlohmann::ordered_json(*job.error_message) : nullptr;
+  return out;
+}
+
+PoisonableMutex<FileJobList>& file_jobs() {
+  static PoisonableMutex<FileJobList> jobs;
+  return jobs;
+}
+
+PoisonableMutex<CancelFlagMap>& file_job_cancel_flags() {
+  static PoisonableMutex<CancelFlagMap> flags;
+  return flags;
+}
+
+void update_file_job(std::string_view file_id, const FileJobUpdate& update) {
+  auto jobs = file_jobs().lock();
+  if (!jobs) return;
+  const auto found = std::ranges::find(**jobs, file_id, &FileJob::file_id);
+  if (found == (*jobs)->end() || found->status == FileJobStatus::Cancelled) return;
+  found->status = update.status;
+  found->progress_percent = update.progress_percent;
+  if (update.transcript) found->transcript = update.transcript;
+  if (update.segments) found->segments = *update.segments;
+  if (update.duration_seconds) found->duration_seconds = *update.duration_seconds;
+  if (update.error_message) found->error_message = update.error_message;
+  // Emitted under the lock, so one job's events reach the front end in the order of its updates.
+  (void)emit_file_job_updated(*found);
+}
+
+std::expected<void, std::string> emit_file_job_updated(const FileJob& job) {
+  return platform::emit_event(kFileJobUpdatedEvent, to_json_compact(file_job_json(job)));
+}
+
+void run_file_transcription_job(const FileJobContext& context) {
+  if (context.cancel->load()) return;
+  log_info(kFileTranscribeLogTarget, "Beginning audio file decoding",
+           {{"job_id", context.file_id}, {"file", context.file_path}});
+  update_file_job(context.file_id, {FileJobStatus::Decoding, 5.0F});
+  auto audio = decode_audio_file(context.file_path);
+  if (!audio) {
+    log_error(kFileTranscribeLogTarget, fmt::format("Audio decoding failed: {}", audio.error()), {{"job_id", context.file_id}});
+    update_file_job(context.file_id, {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, audio.error()});
+    return;
+  }
+  if (context.cancel->load()) return;
+  update_file_job(context.file_id,
+                  {FileJobStatus::Transcribing, 15.0F, std::nullopt, std::nullopt, audio->duration_seconds});
+  transcribe_chunks(context, *audio);
+}
+
+void submit_file_job(FileJobContext context) {
+  RunQueue& queue = run_queue();
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.waiting.push_back(std::move(context));
+    if (queue.runner_active) return;
+    queue.runner_active = true;
+  }
+  auto started = spawn_named("kavel-file-jobs", run_waiting_jobs);
+  if (started) return;
+  std::deque<FileJobContext> stranded;
+  {
+    std::lock_guard lock(queue.mutex);
+    queue.runner_active = false;
+    stranded.swap(queue.waiting);
+  }
+  const std::string message = fmt::format("Failed to start the file transcription worker: {}", started.error());
+  log_error(kFileTranscribeLogTarget, message);
+  for (const auto& job : stranded) {
+    update_file_job(job.file_id, {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, message});
+  }
+}
+
+void set_file_job_recogniser(FileRecogniser recogniser) {
+  std::lock_guard lock(recogniser_mutex());
+  recogniser_slot() = std::move(recogniser);
+}
+
+}  // namespace kavel

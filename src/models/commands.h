@@ -1,0 +1,18 @@
+#pragma once
+// The IPC commands of the models page. Shape and binding: core/command.h. Progress of a
+// download comes through "model-download-progress" events (models/download.h), not replies.
+#include <span>
+
+#include "core/command.h"
+
+namespace kavel {
+
+CommandResult cmd_list_available_models(const IpcArgs& args);  // -> [ModelInfo, ...]
+CommandResult cmd_start_model_download(const IpcArgs& args);    // modelId -> null
+CommandResult cmd_pause_model_download(const IpcArgs& args);    // modelId -> null
+CommandResult cmd_cancel_model_download(const IpcArgs& args);   // modelId -> null
+CommandResult cmd_delete_model(const IpcArgs& args);            // modelId -> null
+
+std::span<const CommandSpec> models_commands();
+
+}  // namespace kavel

@@ -1,0 +1,391 @@
+#include "models/download.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/encoding.h"
+#include "core/fault.h"
+#include "core/http.h"
+#include "core/json.h"
+#include "core/log.h"
+#include "platform/shell.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::size_t kBlockSize = 65536;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr auto kConnectTimeout = std::chrono::seconds(30);
+constexpr float kTransferCap = 99.9F;
+constexpr float kConnectionErrorCap = 99.0F;
+
+PoisonableMutex<ActiveDownloads>& active_downloads() {
+  static PoisonableMutex<ActiveDownloads> registry;
+  return registry;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string errno_text(int error) { return std::generic_category().message(error); }
+
+std::uint64_t file_length_or_zero(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return 0;
+  const auto length = std::filesystem::file_size(path, error);
+  return error ? 0 : length;
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
+// How one attempt of the transfer ended, when not with the whole body in the file.
+enum class Stop { None, Paused, Cancelled, Failed, Restart, AlreadyComplete };
+
+// One running download: its context, the bytes in the partial file and the event pacing.
+class Download {
+ public:
+  explicit Download(ModelDownloadContext context) : ctx_(std::move(context)) {}
+
+  void run() {
+    log_info(kModelsLogTarget, "Starting background model download", {{"model", ctx_.filename}, {"url", ctx_.url}});
+    existing_ = file_length_or_zero(ctx_.partial_path);
+    if (!transfer()) return;
+    finish();
+  }
+
+ private:
+  // --- events ---
+
+  void send(std::string_view status, std::uint64_t bytes, float percentage, std::optional<std::string> error = {}) {
+    (void)emit_model_download_progress(
+        {ctx_.model_id, ctx_.filename, bytes, ctx_.total_size, percentage, std::string(status), std::move(error)});
+  }
+
+  float percent_so_far() const { return capped_percentage(bytes_, ctx_.total_size, kTransferCap); }
+
+  void fail(const std::string& message, std::uint64_t bytes, float percentage) {
+    log_error(kModelsLogTarget, "", {{"err_msg", message}});
+    send("error", bytes, percentage, message);
+  }
+
+  void fail_and_delete(const std::string& message) {
+    remove_quietly(ctx_.partial_path);
+    fail(message, 0, 0.0F);
+  }
+
+  void end_cancelled() {
+    log_info(kModelsLogTarget, "Model download cancelled by user", {{"model", ctx_.filename}});
+    file_.reset();
+    remove_quietly(ctx_.partial_path);
+    send("not_downloaded", 0, 0.0F);
+  }
+
+  // --- transfer ---
+
+  // False when the download ended during the transfer (every event already sent).
+  bool transfer() {
+    // A 206 that starts elsewhere than the partial file's end is of no use: start over once from
+    // byte 0, without a Range header.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const Stop stop = transfer_once();
+      if (stop == Stop::Restart) {
+        file_.reset();
+        remove_quietly(ctx_.partial_path);
+        existing_ = 0;
+        continue;
+      }
+      return stop == Stop::None || stop == Stop::AlreadyComplete;
+    }
+    fail(fmt::format("Network read error: {}", "the server did not send the requested range"), existing_, 0.0F);
+    return false;
+  }
+
+  Stop transfer_once() {
+    stop_ = Stop::None;
+    head_seen_ = false;
+    expected_length_.reset();
+    if (existing_ > 0) {
+      log_info(kModelsLogTarget, "Resuming partial model download with Range header", {{"offset", std::to_string(existing_)}});
+    }
+    HttpRequest request;
+    request.url = ctx_.url;
+    request.connect_timeout = kConnectTimeout;
+    // A stall bound, not an overall time-out: a healthy download of a large model takes minutes.
+    request.low_speed_limit = LowSpeedLimit{1, std::chrono::seconds(30)};
+    request.max_redirects = 10;
+    bytes_ = existing_;
+    auto result = http_download(
+        request, existing_, [this](std::string_view chunk) { return on_chunk(chunk); },
+        [this](const DownloadHead& head) { return on_head(head); });
+    if (!result) {
+      if (!head_seen_) {
+        fail(fmt::format("Connection error: {}", result.error()), existing_,
+             capped_percentage(existing_, ctx_.total_size, kConnectionErrorCap));
+      } else {
+        file_.reset();
+        fail(fmt::format("Network read error: {}", result.error()), bytes_, percent_so_far());
+      }
+      return Stop::Failed;
+    }
+    if (result->end == DownloadEnd::ErrorStatus) return on_error_status(result->head);
+    if (stop_ != Stop::None) return stop_;
+    // The flags are read before every read, also the one that finds the end of the body.
+    if (const Stop flagged = check_flags(); flagged != Stop::None) return flagged;
+    // Buffered bytes reach the disk at the close, so its failure is a write failure too.
+    if (file_ && std::fclose(file_.release()) != 0) {
+      fail(fmt::format("Disk write error: {}", errno_text(errno)), bytes_, percent_so_far());
+      return Stop::Failed;
+    }
+    return check_length();
+  }
+
+  bool on_head(const DownloadHead& head) {
+    head_seen_ = true;
+    if (!is_success(head.status)) return false;
+    bool truncate = false;
+    if (head.status == 206) {
+      const auto& range = head.content_range;
+      if (!range || range->first != existing_) {
+        stop_ = Stop::Restart;
+        return false;
+      }
+      if (range->complete_length) expected_length_ = *range->complete_length;
+    } else {
+      // A server that ignores the Range header sends the whole file: it replaces the partial one.
+      truncate = existing_ > 0;
+      if (truncate) {
+        existing_ = 0;
+        bytes_ = 0;
+      }
+      expected_length_ = head.content_length;
+    }
+    file_.reset(std::fopen(ctx_.partial_path.c_str(), truncate || existing_ == 0 ? "wb" : "ab"));
+    if (!file_) {
+      fail(fmt::format("Failed to open file for writing: {}", errno_text(errno)), existing_, 0.0F);
+      stop_ = Stop::Failed;
+      return false;
+    }
+    last_event_ = mono_now();
+    stop_ = check_flags();
+    return stop_ == Stop::None;
+  }
+
+  Stop check_flags() {
+    if (ctx_.flags->cancel.load()) {
+      end_cancelled();
+      return Stop::Cancelled;
+    }
+    if (ctx_.flags->pause.load()) {
+      log_info(kModelsLogTarget, "Model download paused",
+               {{"model", ctx_.filename}, {"downloaded_bytes", std::to_string(bytes_)}});
+      file_.reset();
+      send("paused", bytes_, percent_so_far());
+      return Stop::Paused;
+    }
+    return Stop::None;
+  }
+
+  bool on_chunk(std::string_view chunk) {
+    // The flags are read before each piece is taken, so a pause or cancel takes effect within one.
+    stop_ = check_flags();
+    if (stop_ != Stop::None) return false;
+    // Flushed piece by piece: the partial file's length is the count of bytes fetched so far.
+    if (std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size() || std::fflush(file_.get()) != 0) {
+      const int error = errno;
+      file_.reset();
+      fail(fmt::format("Disk write error: {}", errno_text(error)), bytes_, percent_so_far());
+      stop_ = Stop::Failed;
+      return false;
+    }
+    bytes_ += chunk.size();
+    const auto now = mono_now();
+    if (now - last_event_ > kProgressInterval) {
+      last_event_ = now;
+      send("downloading", bytes_, percent_so_far());
+    }
+    return true;
+  }
+
+  Stop on_error_status(const DownloadHead& head) {
+    const std::string message = fmt::format("HTTP error: {} {}", head.status, reason_phrase(head.status));
+    if (head.status == 416 && existing_ > 0) {
+      // The partial file already holds the whole file when the server's length equals it.
+      if (head.unsatisfied_range_length == existing_) return Stop::AlreadyComplete;
+      // Otherwise it can never be resumed: every later start would fail the same way.
+      remove_quietly(ctx_.partial_path);
+      fail(message, 0, 0.0F);
+      return Stop::Failed;
+    }
+    fail(message, existing_, 0.0F);
+    return Stop::Failed;
+  }
+
+  // When the reply announced the file's length, the partial file must end exactly there.
+  Stop check_length() {
+    if (!expected_length_ || bytes_ == *expected_length_) return Stop::None;
+    if (bytes_ < *expected_length_) {
+      fail(fmt::format("Network read error: the transfer ended after {} of {} bytes", bytes_, *expected_length_), bytes_,
+           percent_so_far());
+      return Stop::Failed;
+    }
+    fail_and_delete(fmt::format("Downloaded file is longer than announced (expected {} bytes, received {})",
+                                *expected_length_, bytes_));
+    return Stop::Failed;
+  }
+
+  // --- verify and install ---
+
+  void finish() {
+    log_info(kModelsLogTarget, "Download transfer completed. Verifying SHA-256 checksum", {{"model", ctx_.filename}});
+    send("verifying", bytes_, 100.0F);
+    if (ctx_.expected_sha256.empty()) {
+      log_info(kModelsLogTarget, "No SHA-256 checksum listed for this model; file accepted unverified",
+               {{"model", ctx_.filename}});
+    } else {
+      auto digest = sha256_file_hex(ctx_.partial_path);
+      if (!digest) {
+        fail(fmt::format("Hash verification error: {}", digest.error()), bytes_, 100.0F);
+        return;
+      }
+      if (!equal_ignoring_case(*digest, ctx_.expected_sha256)) {
+        fail_and_delete(
+            fmt::format("SHA-256 checksum mismatch (expected {}, calculated {})", ctx_.expected_sha256, *digest));
+        return;
+      }
+      log_info(kModelsLogTarget, "SHA-256 checksum verified successfully", {{"model", ctx_.filename}});
+    }
+    // A delete of the model while it was being verified must not find it installed afterwards.
+    if (ctx_.flags->cancel.load()) {
+      end_cancelled();
+      return;
+    }
+    std::error_code error;
+    std::filesystem::rename(ctx_.partial_path, ctx_.final_path, error);
+    if (error) {
+      fail(fmt::format("Failed to rename model file: {}", error.message()), bytes_, 100.0F);
+      return;
+    }
+    send("ready", bytes_, 100.0F);
+  }
+
+  static bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+      const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+      return lower(x) == lower(y);
+    });
+  }
+
+  ModelDownloadContext ctx_;
+  std::uint64_t existing_ = 0;  // bytes in the partial file when the current attempt began
+  std::uint64_t bytes_ = 0;     // bytes in the partial file now
+  std::optional<std::uint64_t> expected_length_;
+  File file_;
+  MonoClock::time_point last_event_{};
+  bool head_seen_ = false;
+  Stop stop_ = Stop::None;
+};
+
+void unregister(const std::string& model_id, const DownloadFlagsHandle& flags) {
+  auto registry = lock_active_downloads();
+  const auto found = registry->find(model_id);
+  // Only this worker's own entry: a later start may already have registered new flags.
+  if (found != registry->end() && found->second == flags) registry->erase(found);
+}
+
+}  // namespace
+
+PoisonableMutex<ActiveDownloads>::Guard lock_active_downloads() {
+  auto guard = active_downloads().lock();
+  if (!guard) throw_fault("mutex lock");
+  return std::move(*guard);
+}
+
+std::filesystem::path model_final_path(const std::filesystem::path& models_folder, const ModelInfo& model) {
+  return models_folder / model.filename;
+}
+
+std::filesystem::path model_partial_path(const std::filesystem::path& models_folder, const ModelInfo& model) {
+  return models_folder / fmt::format("{}.part", model.filename);
+}
+
+ModelDownloadContext make_download_context(const ModelInfo& model, const std::filesystem::path& models_folder,
+                                           DownloadFlagsHandle flags) {
+  return {model.id,
+          model.filename,
+          model.url,
+          model.sha256,
+          model_partial_path(models_folder, model),
+          model_final_path(models_folder, model),
+          std::move(flags),
+          model.size_bytes};
+}
+
+nlohmann::ordered_json model_download_progress_json(const ModelDownloadProgress& progress) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["model_id"] = progress.model_id;
+  out["filename"] = progress.filename;
+  out["downloaded_bytes"] = progress.downloaded_bytes;
+  out["total_bytes"] = progress.total_bytes;
+  out["percentage"] = f32_json(progress.percentage);
+  out["status"] = progress.status;
+  out["error_message"] = progress.error_message ? nlohmann::ordered_json(*progress.error_message) : nullptr;
+  return out;
+}
+
+std::expected<void, std::string> emit_model_download_progress(const ModelDownloadProgress& progress) {
+  return platform::emit_event(kModelDownloadProgressEvent, to_json_compact(model_download_progress_json(progress)));
+}
+
+float capped_percentage(std::uint64_t bytes, std::uint64_t total, float cap) {
+  if (total == 0) return 0.0F;
+  const float percent = static_cast<float>(bytes) / static_cast<float>(total) * 100.0F;
+  return std::min(percent, cap);
+}
+
+std::expected<std::string, std::string> sha256_file_hex(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::unexpected(fmt::format("Failed to open file for hashing: {}", errno_text(errno)));
+  Sha256 hash;
+  auto block = std::make_unique<std::uint8_t[]>(kBlockSize);
+  while (true) {
+    const std::size_t read = std::fread(block.get(), 1, kBlockSize, file.get());
+    if (read > 0) hash.update(std::span<const std::uint8_t>(block.get(), read));
+    if (read < kBlockSize) {
+      if (std::ferror(file.get())) {
+        return std::unexpected(fmt::format("Failed to read file chunk for hashing: {}", errno_text(errno)));
+      }
+      break;
+    }
+  }
+  auto digest = hash.finish();
+  if (!digest) return std::unexpected(fmt::format("Failed to read file chunk for hashing: {}", digest.error()));
+  return to_hex(std::span<const std::uint8_t>(*digest));
+}
+
+void run_model_download(ModelDownloadContext context) {
+  // The entry goes whichever way the worker ends, an exception included.
+  struct Unregister {
+    std::string model_id;
+    DownloadFlagsHandle flags;
+    ~Unregister() { unregister(model_id, flags); }
+  } unregister_at_end{context.model_id, context.flags};
+  Download(std::move(context)).run();
+}
+
+}  // namespace kavel

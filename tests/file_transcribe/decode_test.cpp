@@ -1,0 +1,192 @@
+// Decoding audio files to 16 kHz mono: every container and codec the audio-files view accepts,
+// exact sample values, damaged and misnamed files, and the error texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/log.h"
+#include "file_transcribe/decode.h"
+#include "media_fixtures.h"
+
+namespace {
+
+using namespace kavel;
+using kavel::test_support::MediaFolder;
+using kavel::test_support::sample_bytes;
+using kavel::test_support::write_wav;
+
+struct FormatCase {
+  std::string_view name;
+  std::string_view args;
+  bool lossless;  // decodes to exactly the source's samples
+};
+
+TEST(DecodeAudioFile, EveryContainerAndCodecDecodes) {
+  MediaFolder media;
+  const std::string source = media.speech();
+  ASSERT_FALSE(source.empty());
+  const auto reference = decode_audio_file(source);
+  ASSERT_TRUE(reference) << reference.error();
+  ASSERT_GT(reference->samples.size(), 16000u);
+  const FormatCase cases[] = {
+      {"u8.wav", "-c:a pcm_u8", false},
+      {"s24.wav", "-c:a pcm_s24le", true},
+      {"s32.wav", "-c:a pcm_s32le", true},
+      {"f32.wav", "-c:a pcm_f32le", true},
+      {"f64.wav", "-c:a pcm_f64le", true},
+      {"alaw.wav", "-c:a pcm_alaw", false},
+      {"mulaw.wav", "-c:a pcm_mulaw", false},
+      {"adpcm_ms.wav", "-c:a adpcm_ms", false},
+      {"adpcm_ima.wav", "-c:a adpcm_ima_wav", false},
+      {"s8.aiff", "-c:a pcm_s8", false},
+      {"s16be.aiff", "-c:a pcm_s16be", true},
+      {"s24be.aiff", "-c:a pcm_s24be", true},
+      {"s32be.aiff", "-c:a pcm_s32be", true},
+      {"f32be.aifc", "-f aiff -c:a pcm_f32be", true},
+      {"f64be.aifc", "-f aiff -c:a pcm_f64be", true},
+      {"s16.caf", "-c:a pcm_s16le", true},
+      {"alac.caf", "-c:a alac", true},
+      {"alac.m4a", "-c:a alac", true},
+      {"aac.m4a", "-c:a aac", false},
+      {"aac.mov", "-c:a aac", false},
+      {"aac.m4b", "-f mp4 -c:a aac", false},
+      {"adts.aac", "-c:a aac", false},
+      {"vorbis.ogg", "-c:a libvorbis", false},
+      {"flac.flac", "-c:a flac", true},
+      {"flac.mka", "-c:a flac", true},
+      {"vorbis.webm", "-c:a libvorbis", false},
+      {"mp2.mp2", "-c:a mp2", false},
+      {"mp3.mp3", "-c:a libmp3lame", false},
+      {"id3.mp3", "-c:a libmp3lame -id3v2_version 3 -metadata title=Tagged", false},
+      {"opus.ogg", "-c:a libopus", false},  // beyond the list, and accepted
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = media.convert(source, c.name, c.args);
+    ASSERT_FALSE(file.empty()) << "ffmpeg could not make the fixture";
+    const auto decoded = decode_audio_file(file);
+    ASSERT_TRUE(decoded) << decoded.error();
+    // Lossy codecs add encoder delay and padding of a few frames.
+    EXPECT_NEAR(decoded->duration_seconds, reference->duration_seconds, 0.1);
+    EXPECT_DOUBLE_EQ(decoded->duration_seconds, static_cast<double>(decoded->samples.size()) / 16000.0);
+    if (c.lossless) {
+      EXPECT_TRUE(decoded->samples == reference->samples);
+    }
+  }
+}
+
+TEST(DecodeAudioFile, ExactValuesFromRawPcm) {
+  MediaFolder media;
+  struct ValueCase {
+    std::string_view name;
+    std::uint16_t channels, format, bits;
+    std::string data;
+    std::vector<float> expected;
+  };
+  const ValueCase cases[] = {
+      {"s16", 1, 1, 16, sample_bytes<std::int16_t>({16384, -32768, 0}), {0.5F, -1.0F, 0.0F}},
+      {"u8", 1, 1, 8, sample_bytes<std::uint8_t>({128, 0, 192}), {0.0F, -1.0F, 0.5F}},
+      {"stereo float", 2, 3, 32, sample_bytes<float>({0.5F, -0.5F, 1.0F, 1.0F}), {0.0F, 1.0F}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = media.file(std::string(c.name) + ".wav");
+    write_wav(file, 16000, c.channels, c.format, c.bits, c.data);
+    const auto decoded = decode_audio_file(file);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->samples, c.expected);  // 16 kHz: not resampled
+  }
+}
+
+TEST(DecodeAudioFile, TwelveChannelsAreAveraged) {
+  MediaFolder media;
+  std::vector<std::int16_t> frames;
+  for (int frame = 0; frame < 1600; ++frame) {
+    for (int channel = 0; channel < 12; ++channel) frames.push_back(static_cast<std::int16_t>(channel * 1024));
+  }
+  const std::string file = media.file("twelve.wav");
+  write_wav(file, 16000, 12, 1, 16,
+            std::string_view(reinterpret_cast<const char*>(frames.data()), frames.size() * sizeof(std::int16_t)));
+  const auto decoded = decode_audio_file(file);
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_EQ(decoded->samples.size(), 1600u);
+  EXPECT_FLOAT_EQ(decoded->samples[800], 5.5F * 1024.0F / 32768.0F);
+}
+
+TEST(DecodeAudioFile, LayerOneFramesDecodeAsSilenceAt32Kilohertz) {
+  MediaFolder media;
+  std::string stream;
+  for (int i = 0; i < 50; ++i) stream += std::string("\xFF\xFF\x18\xC0", 4) + std::string(44, '\0');
+  const std::string file = media.file("layer1.mp1");
+  std::ofstream(file, std::ios::binary) << stream;
+  const auto decoded = decode_audio_file(file);
+  ASSERT_TRUE(decoded) << decoded.error();
+  // 50 frames of 384 samples at 32 kHz are 0.6 s.
+  EXPECT_NEAR(decoded->duration_seconds, 0.6, 0.01);
+  for (const float sample : decoded->samples) ASSERT_EQ(sample, 0.0F);
+}
+
+TEST(DecodeAudioFile, FirstAudioTrackAfterAVideoTrack) {
+  MediaFolder media;
+  const std::string source = media.speech();
+  const std::string file = media.file("video_first.mkv");
+  ASSERT_TRUE(MediaFolder::run(fmt::format(
+      "ffmpeg -y -f lavfi -i color=c=black:s=32x32:d=3 -i '{}' -map 0:v -map 1:a -c:v ffv1 -c:a flac -shortest '{}'", source,
+      file)));
+  const auto decoded = decode_audio_file(file);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_TRUE(decoded->samples == decode_audio_file(source)->samples);
+}
+
+TEST(DecodeAudioFile, DamagedFilesKeepWhatDecodes) {
+  MediaFolder media;
+  const std::string source = media.speech();
+  const std::string mp3 = media.convert(source, "whole.mp3", "-c:a libmp3lame");
+  const auto whole = decode_audio_file(mp3);
+  ASSERT_TRUE(whole) << whole.error();
+  std::ifstream in(mp3, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+
+  const std::string truncated = media.file("truncated.mp3");
+  std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  const auto half = decode_audio_file(truncated);
+  ASSERT_TRUE(half) << half.error();
+  EXPECT_LT(half->duration_seconds, whole->duration_seconds * 0.75);
+  EXPECT_GT(half->duration_seconds, whole->duration_seconds * 0.25);
+
+  std::string damaged = bytes;
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 100; ++i) damaged[i] = static_cast<char>(0x55);
+  const std::string corrupt = media.file("corrupt.mp3");
+  std::ofstream(corrupt, std::ios::binary) << damaged;
+  const auto repaired = decode_audio_file(corrupt);
+  ASSERT_TRUE(repaired) << repaired.error();
+  EXPECT_NEAR(repaired->duration_seconds, whole->duration_seconds, 0.3);
+}
+
+TEST(DecodeAudioFile, ErrorTexts) {
+  MediaFolder media;
+  const std::string text_file = media.file("notes.mp3");
+  std::ofstream(text_file) << "These are my meeting notes, not audio at all.\n";
+  const std::string header_only = media.file("empty.wav");
+  write_wav(header_only, 16000, 1, 1, 16, "");
+  const std::string missing = media.file("missing.wav");
+  struct ErrorCase {
+    std::string path;
+    std::string expected_prefix;
+  };
+  const ErrorCase cases[] = {
+      {missing, fmt::format("Failed to open audio file {}: No such file or directory", missing)},
+      {media.file(""), fmt::format("Failed to open audio file {}: Is a directory", media.file(""))},
+      {text_file, "Unsupported audio format or corrupt container: "},
+      {header_only, "Audio file contains no decodable audio frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto decoded = decode_audio_file(c.path);
+    ASSERT_FALSE(decoded);
+    EXPECT_TRUE(decoded.error().starts_with(c.expected_prefix)) << decoded.error();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// From the models page to a transcript: a generated Whisper model is served by the fake hub as
+// a catalogue entry, downloaded through the command, made active, and an audio file of speech
+// is transcribed with it.
+#include <gtest/gtest.h>
+
+#include "file_transcribe/commands.h"
+#include "file_transcribe/jobs.h"
+#include "media_fixtures.h"
+#include "models/commands.h"
+#include "settings/state.h"
+#include "support/env_guard.h"
+#include "support/fake_model_hub.h"
+#include "testmodels/whisper_model.h"
+#include "../models/models_fixture.h"
+
+namespace {
+
+using namespace kavel;
+
+CommandResult call(CommandResult (*command)(const IpcArgs&), nlohmann::json args = nullptr) {
+  const IpcPayload payload{std::move(args)};
+  return command(IpcArgs{"cmd", payload});
+}
+
+class EndToEnd : public kavel::test_support::ModelsTest {};
+
+TEST_F(EndToEnd, DownloadedModelTranscribesAQueuedFile) {
+  const auto generated = root_ / "generated.bin";
+  ASSERT_TRUE(testmodels::write_random_whisper_model(generated, testmodels::micro_whisper_shape()));
+  const auto catalog = builtin_model_catalog();
+  const ModelInfo& entry = catalog[1];  // no digest listed
+  ASSERT_TRUE(entry.sha256.empty());
+  hub_.serve(entry.url.substr(hub_.base_url().size()), test_support::read_file(generated));
+
+  ASSERT_EQ(call(cmd_start_model_download, {{"modelId", entry.id}}), CommandReply(nullptr));
+  ASSERT_TRUE(test_support::eventually([&] { return !registered(entry.id); }));
+  ASSERT_EQ(statuses().back(), "ready");
+  SettingsState& state = register_settings_state(default_settings());
+  (void)change_settings(state, [&](AppSettings& s) { s.model_name = entry.filename; });
+  ASSERT_EQ(resolve_model_path(entry.filename), folder_ / entry.filename);
+
+  test_support::MediaFolder media;
+  const std::string speech = media.speech();
+  ASSERT_FALSE(speech.empty());
+  const auto queued = call(cmd_queue_audio_files, {{"filePaths", {speech}}});
+  ASSERT_EQ(queued->size(), 1u);
+  const std::string id = (*queued)[0]["file_id"];
+  // Jobs of other tests may share the process-wide list: find this one by its id.
+  const auto find_job = [&] {
+    const auto jobs = call(cmd_get_audio_file_jobs);
+    for (const auto& job : *jobs) {
+      if (job["file_id"] == id) return job;
+    }
+    return CommandReply(nullptr);
+  };
+  ASSERT_TRUE(test_support::eventually([&] {
+    const auto status = find_job()["status"];
+    return status == "completed" || status == "failed";
+  }, std::chrono::seconds(240)));
+  const auto job = find_job();
+  EXPECT_EQ(job["status"], "completed") << job.dump();
+  EXPECT_EQ(job["progress_percent"], 100.0);
+  EXPECT_TRUE(job["transcript"].is_string());
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The transcription worker and the job commands, with a scripted recogniser in place of Whisper
+// wherever results or timing matter.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <set>
+
+#include "core/log.h"
+#include "file_transcribe/commands.h"
+#include "file_transcribe/jobs.h"
+#include "media_fixtures.h"
+#include "platform/fake/control.h"
+#include "support/eventually.h"
+
+namespace {
+
+using namespace kavel;
+using kavel::test_support::MediaFolder;
+using kavel::test_support::eventually;
+using nlohmann::json;
+
+CommandResult call(CommandResult (*command)(const IpcArgs&), json args = nullptr) {
+  const IpcPayload payload{std::move(args)};
+  return command(IpcArgs{"cmd", payload});
+}
+
+std::vector<json> job_events(std::string_view file_id = {}) {
+  std::vector<json> out;
+  for (const auto& event : platform::fake::emitted_events()) {
+    if (event.name != kFileJobUpdatedEvent) continue;
+    auto payload = json::parse(event.payload_json);
+    if (file_id.empty() || payload["file_id"] == file_id) out.push_back(std::move(payload));
+  }
+  return out;
+}
+
+// A silent 16 kHz WAV of `samples` samples.
+std::string silent_wav(const MediaFolder& media, std::string_view name, std::size_t samples) {
+  const std::string path = media.file(name);
+  kavel::test_support::write_wav(path, 16000, 1, 1, 16, std::string(samples * 2, '\0'));
+  return path;
+}
+
+// Answers chunk k with results[k]; an entry starting with '!' fails with the rest as its text.
+// While `hold` is set, each call waits until release().
+class ScriptedRecogniser {
+ public:
+  explicit ScriptedRecogniser(std::vector<std::string> results = {}) : results_(std::move(results)) {
+    set_file_job_recogniser([this](std::span<const float> samples, const std::filesystem::path&,
+                                   std::optional<std::string_view>) -> std::expected<std::string, std::string> {
+      std::unique_lock lock(mutex_);
+      ++calls_;
+      sizes_.push_back(samples.size());
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !hold_; });
+      const std::size_t k = calls_ - 1;
+      const std::string result = k < results_.size() ? results_[k] : "text";
+      if (result.starts_with("!")) return std::unexpected(result.substr(1));
+      return result;
+    });
+  }
+  ~ScriptedRecogniser() {
+    release();
+    set_file_job_recogniser({});
+  }
+
+  void hold() {
+    std::lock_guard lock(mutex_);
+    hold_ = true;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    hold_ = false;
+    changed_.notify_all();
+  }
+  bool wait_for_calls(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_ >= count; });
+  }
+  std::vector<std::size_t> sizes() {
+    std::lock_guard lock(mutex_);
+    return sizes_;
+  }
+
+ private:
+  std::vector<std::string> results_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool hold_ = false;
+  std::size_t calls_ = 0;
+  std::vector<std::size_t> sizes_;
+};
+
+std::string job_status(const std::string& file_id) {
+  const auto jobs = call(cmd_get_audio_file_jobs);
+  for (const auto& job : *jobs) {
+    if (job["file_id"] == file_id) return job["status"];
+  }
+  return "<gone>";
+}
+
+bool finished(const std::string& file_id) {
+  const auto status = job_status(file_id);
+  return status == "completed" || status == "failed" || status == "cancelled";
+}
+
+std::string queue_one(const std::string& path) {
+  const auto reply = call(cmd_queue_audio_files, {{"filePaths", {path}}});
+  return (*reply)[0]["file_id"];
+}
+
+class FileJobsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::fake::reset_all(); }
+  MediaFolder media_;
+};
+
+struct ChunkCase {
+  std::string name;
+  std::size_t samples;
+  std::vector<std::string> results;
+  std::vector<float> progress;
+  std::string final_status;
+  json final_transcript;
+  json segments;
+  json error_message;
+};
+
+TEST_F(FileJobsTest, ChunksMakeProgressSegmentsAndTheEnd) {
+  const ChunkCase cases[] = {
+      {"45 s: two chunks", 720000, {" first ", "second"}, {5, 15, 55, 95, 100}, "completed", "first second",
+       json::parse(R"([{"id":0,"start_ms":0,"end_ms":30000,"text":"first"},
+                       {"id":1,"start_ms":30000,"end_ms":45000,"text":"second"}])"),
+       nullptr},
+      {"one sample over 30 s", 480001, {"a", "b"}, {5, 15, 55, 95, 100}, "completed", "a b",
+       json::parse(R"([{"id":0,"start_ms":0,"end_ms":30000,"text":"a"},{"id":1,"start_ms":30000,"end_ms":30000,"text":"b"}])"),
+       nullptr},
+      {"white space and a failed chunk keep absolute times", 1440000, {"  \n", "!engine busy", "third"},
+       {5, 15, 1.0F / 3.0F * 80.0F + 15.0F, 2.0F / 3.0F * 80.0F + 15.0F, 95, 100}, "completed", "third",
+       json::parse(R"([{"id":0,"start_ms":60000,"end_ms":90000,"text":"third"}])"), nullptr},
+      {"every chunk failed", 720000, {"!first failure", "!last failure"}, {5, 15, 55, 95, 0}, "failed", "",
+       json::array(), "last failure"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::reset_shell();
+    ScriptedRecogniser recogniser(c.results);
+    const std::string id = queue_one(silent_wav(media_, "signal.wav", c.samples));
+    ASSERT_TRUE(eventually([&] { return finished(id); }));
+    const auto events = job_events(id);
+    std::vector<float> progress;
+    for (const auto& event : events) progress.push_back(event["progress_percent"].get<float>());
+    EXPECT_EQ(progress, c.progress);
+    EXPECT_EQ(events.back()["status"], c.final_status);
+    EXPECT_EQ(events.back()["transcript"], c.final_transcript);
+    EXPECT_EQ(events.back()["segments"], c.segments);
+    EXPECT_EQ(events.back()["error_message"], c.error_message);
+    EXPECT_DOUBLE_EQ(events.back()["duration_seconds"].get<double>(), static_cast<double>(c.samples) / 16000.0);
+    EXPECT_TRUE(events[0]["transcript"].is_null());  // absent until the first chunk
+  }
+}
+
+TEST_F(FileJobsTest, AnUndecodableFileFailsWithTheDecodersText) {
+  const std::string notes = media_.file("notes.mp3");
+  std::ofstream(notes) << "not audio";
+  const std::string id = queue_one(notes);
+  ASSERT_TRUE(eventually([&] { return finished(id); }));
+  const auto last = job_events(id).back();
+  EXPECT_EQ(last["status"], "failed");
+  EXPECT_EQ(last["progress_percent"], 0.0);
+  EXPECT_TRUE(last["transcript"].is_null());
+  EXPECT_TRUE(last["error_message"].get<std::string>().starts_with("Unsupported audio format or corrupt container: "));
+}
+
+TEST_F(FileJobsTest, JobsRunOneAtATimeAndCancelStopsAQueuedOne) {
+  ScriptedRecogniser recogniser;
+  recogniser.hold();
+  const std::string path = silent_wav(media_, "short.wav", 16000);
+  const auto reply = call(cmd_queue_audio_files, {{"filePaths", {path, path, path}}});
+  ASSERT_EQ(reply->size(), 3u);
+  const std::string first = (*reply)[0]["file_id"], second = (*reply)[1]["file_id"], third = (*reply)[2]["file_id"];
+  ASSERT_TRUE(recogniser.wait_for_calls(1));
+  EXPECT_EQ(job_status(first), "transcribing");
+  EXPECT_EQ(job_status(second), "queued");
+  EXPECT_EQ(call(cmd_cancel_audio_file_job, {{"fileId", second}}), CommandReply(nullptr));
+  EXPECT_EQ(job_status(second), "cancelled");
+  recogniser.release();
+  ASSERT_TRUE(eventually([&] { return finished(third); }));
+  EXPECT_EQ(job_status(first), "completed");
+  EXPECT_EQ(job_status(third), "completed");
+  // The cancelled job's worker never ran: its only event is the cancel's own.
+  const auto events = job_events(second);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["progress_percent"], 0.0);
+}
+
+TEST_F(FileJobsTest, CancelDuringRecognitionIsFinalAndDeleteSilencesTheWorker) {
+  for (const bool delete_instead : {false, true}) {
+    SCOPED_TRACE(delete_instead ? "delete" : "cancel");
+    platform::fake::reset_shell();
+    LogCapture log;
+    ScriptedRecogniser recogniser;
+    recogniser.hold();
+    const std::string id = queue_one(silent_wav(media_, "long.wav", 960000));  // two chunks
+    ASSERT_TRUE(recogniser.wait_for_calls(1));
+    if (delete_instead) {
+      call(cmd_delete_audio_file_job, {{"fileId", id}});
+      EXPECT_EQ(job_status(id), "<gone>");
+    } else {
+      call(cmd_cancel_audio_file_job, {{"fileId", id}});
+    }
+    const std::size_t events_before = job_events(id).size();
+    recogniser.release();
+    if (!delete_instead) {
+      ASSERT_TRUE(eventually([&] {
+        for (const auto& record : log.records()) {
+          if (record.message == "Job cancelled by user") return true;
+        }
+        return false;
+      }));
+      EXPECT_EQ(job_status(id), "cancelled");
+      EXPECT_EQ(job_events(id).back()["progress_percent"], 15.0);
+    }
+    // Let the worker end: a job queued after it runs once it has.
+    const std::string next = queue_one(silent_wav(media_, "after.wav", 100));
+    ASSERT_TRUE(eventually([&] { return finished(next); }));
+    EXPECT_EQ(job_events(id).size(), events_before);
+  }
+}
+
+TEST_F(FileJobsTest, QueueSkipsMissingPathsAndNamesTheRest) {
+  EXPECT_EQ(call(cmd_queue_audio_files, {{"filePaths", json::array()}}), CommandReply(CommandReply::array()));
+  EXPECT_EQ(call(cmd_queue_audio_files, {{"filePaths", {media_.file("missing.wav")}}}), CommandReply(CommandReply::array()));
+  ScriptedRecogniser recogniser;
+  const std::string path = silent_wav(media_, "talk.wav", 100);
+  const auto reply = call(cmd_queue_audio_files, {{"filePaths", {path, media_.file("nope.wav"), media_.file("..")}}});
+  ASSERT_EQ(reply->size(), 2u);
+  const auto& job = (*reply)[0];
+  EXPECT_EQ(job["file_path"], path);
+  EXPECT_EQ(job["filename"], "talk.wav");
+  EXPECT_EQ(job["file_size_bytes"], 244);
+  EXPECT_EQ(job["status"], "queued");
+  EXPECT_EQ(job["progress_percent"], 0.0);
+  EXPECT_EQ(job["duration_seconds"], 0.0);
+  EXPECT_EQ((*reply)[1]["filename"], "Audio File");
+  EXPECT_TRUE(std::regex_match(job["file_id"].get<std::string>(), std::regex("job-[0-9a-f]+-[0-9a-f]{4}")));
+  EXPECT_NE(job["file_id"], (*reply)[1]["file_id"]);  // same millisecond, still two ids
+  ASSERT_TRUE(eventually([&] { return finished(job["file_id"]) && finished((*reply)[1]["file_id"]); }));
+}
+
+TEST_F(FileJobsTest, ClearKeepsActiveJobsAndCancelLeavesFinishedOnes) {
+  {
+    auto jobs = file_jobs().lock();
+    for (const auto status : {FileJobStatus::Queued, FileJobStatus::Completed, FileJobStatus::Decoding,
+                              FileJobStatus::Failed, FileJobStatus::Transcribing, FileJobStatus::Cancelled}) {
+      FileJob job;
+      job.file_id = std::string(file_job_status_text(status));
+      job.status = status;
+      (*jobs)->push_back(job);
+    }
+  }
+  EXPECT_EQ(call(cmd_cancel_audio_file_job, {{"fileId", "completed"}}), CommandReply(nullptr));
+  EXPECT_EQ(call(cmd_cancel_audio_file_job, {{"fileId", "no-such-job"}}), CommandReply(nullptr));
+  EXPECT_TRUE(job_events().empty());
+  EXPECT_EQ(call(cmd_clear_completed_file_jobs), CommandReply(nullptr));
+  std::vector<std::string> left;
+  const auto jobs = call(cmd_get_audio_file_jobs);
+  for (const auto& job : *jobs) left.push_back(job["status"]);
+  EXPECT_EQ(left, (std::vector<std::string>{"queued", "decoding", "transcribing"}));
+}
+
+}  // namespace
