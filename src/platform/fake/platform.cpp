@@ -17,6 +17,9 @@ void reset_all() {
   reset_system();
   reset_shell();
   reset_desktop();
+  reset_keyboard();
+  reset_clipboard();
+  reset_processes();
 }
 
 }  // namespace kavel::platform::fake
