@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "cleanup/prose_util.h"
@@ -316,6 +317,11 @@ std::optional<VoiceCommand> parse_voice_command(std::string_view text) {
 }
 
 std::string_view voice_command_name(VoiceCommandKind kind) { return kNames[static_cast<std::size_t>(kind)]; }
+
+bool is_launch_target(std::string_view target) {
+  if (target.empty()) return false;
+  return std::ranges::any_of(LAUNCH_TARGETS, [&](const LaunchTarget& entry) { return entry.target == target; });
+}
 
 std::string voice_command_debug_text(const VoiceCommand& command) {
   const std::string_view name = voice_command_name(command.kind);

@@ -66,6 +66,9 @@ std::optional<VoiceCommand> parse_voice_command(std::string_view text);
 // "SelectAll", "SwitchLanguage" ...
 std::string_view voice_command_name(VoiceCommandKind kind);
 
+// Whether `target` is a program the launch table names: only those may be started by voice.
+bool is_launch_target(std::string_view target);
+
 // The command as logged: the name, then its payload, for example
 // SearchWeb("cheap flights") or LaunchApp { name: "Notepad", target: "notepad" }.
 std::string voice_command_debug_text(const VoiceCommand& command);

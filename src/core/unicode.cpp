@@ -1,11 +1,13 @@
 #include "core/unicode.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstring>
+#include <memory>
 
 namespace kavel {
 namespace {
@@ -188,5 +190,32 @@ std::string to_lower(std::string_view text) { return map_case(text, CaseKind::Lo
 std::string to_upper(std::string_view text) { return map_case(text, CaseKind::Upper); }
 std::string upper_first(std::string_view text) { return map_first(text, CaseKind::Upper); }
 std::string lower_first(std::string_view text) { return map_first(text, CaseKind::Lower); }
+
+std::u16string to_utf16(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (char32_t cp : code_points(text)) {
+    if (cp > 0xFFFF) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return units;
+}
+
+std::size_t count_grapheme_clusters(std::string_view text) {
+  if (text.empty()) return 0;
+  const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  // Without break data every code point counts as one character.
+  if (U_FAILURE(status) || !breaks) return count_code_points(text);
+  breaks->setText(units);
+  std::size_t clusters = 0;
+  for (int32_t at = breaks->next(); at != icu::BreakIterator::DONE; at = breaks->next()) ++clusters;
+  return clusters;
+}
 
 }  // namespace kavel

@@ -115,4 +115,10 @@ std::string to_upper(std::string_view text);
 std::string upper_first(std::string_view text);
 std::string lower_first(std::string_view text);
 
+// The text as UTF-16 units (characters above U+FFFF as surrogate pairs).
+std::u16string to_utf16(std::string_view text);
+
+// Extended grapheme clusters: what a user sees, and deletes, as one character ("👍🏽" is one).
+std::size_t count_grapheme_clusters(std::string_view text);
+
 }  // namespace kavel

@@ -14,7 +14,7 @@
 #include "core/log.h"
 #include "core/threads.h"
 #include "hotkey/hotkey.h"
-#include "inject/media.h"
+#include "inject/inject.h"
 #include "settings/state.h"
 #include "settings/storage.h"
 #include "transcribe/worker.h"

@@ -6,9 +6,11 @@
 
 #include "audio/capture.h"
 #include "auth/auth.h"
+#include "cleanup/snippets.h"
 #include "core/log.h"
 #include "core/threads.h"
 #include "hotkey/hotkey.h"
+#include "inject/inject.h"
 #include "lib/config.h"
 #include "lib/neighbours.h"
 #include "lib/slots.h"
@@ -155,6 +157,7 @@ std::vector<std::string> deep_link_arguments(std::span<const std::string> args) 
 std::expected<void, std::string> setup_app(std::span<const std::string> args) {
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
   start_transcription_worker();
+  set_snippet_clipboard_reader([] { return read_clipboard_text(); });
   AppSettings loaded = load_settings();
   fill_default_microphone(loaded);
   const StartupCopies copies = copies_of(loaded);

@@ -17,8 +17,11 @@
 #include "platform/shell.h"
 #include "profiles/profiles.h"
 #include "settings/state.h"
+#include "transcribe/command_execution.h"
+#include "transcribe/delivery.h"
 #include "transcribe/engine_route.h"
 #include "transcribe/engine_settings.h"
+#include "transcribe/job_outcome.h"
 #include "transcribe/whisper_engine.h"
 #include "window/dictation_state.h"
 #include "window/window.h"
@@ -30,29 +33,15 @@ namespace {
 constexpr std::string_view kTarget = "kavel_lib::transcribe";
 constexpr std::string_view kCleanupTarget = "kavel_lib::cleanup";
 
-// What a job carries from its transcription to the report of its outcome.
-struct JobFigures {
-  std::size_t samples = 0;
-  std::uint64_t duration_ms = 0;
-  double ram_after_mb = 0.0;
-  std::string model_name;
-};
-
 std::string one_decimal(double value) { return fmt::format("{:.1f}", value); }
 
 std::uint64_t whole_milliseconds(MonoClock::duration elapsed) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void emit_done(const JobFigures& job, std::string text) {
-  (void)emit_transcription_done({std::move(text), job.duration_ms, job.ram_after_mb, job.model_name});
-}
-
-void start_closer(void (*closer)()) { (void)spawn_named("kavel-overlay-closer", closer); }
-
 void report_failure(const JobFigures& job, const std::string& error) {
   log_error(kTarget, fmt::format("Transcription worker inference error: {}", error));
-  emit_done(job, fmt::format("[Transcription Error: {}]", error));
+  emit_job_done(job, fmt::format("[Transcription Error: {}]", error));
   (void)hide_window_now(kOverlayWindow);
 }
 
@@ -74,37 +63,11 @@ void log_outcome(const CleanupOutcome& outcome, std::string_view transcript, boo
   }
 }
 
-// Finished text: the history entry, "transcription-done" and the overlay's "done". Inserting
-// the text into the focused window comes with the text-injection layer.
-void deliver_text(const JobFigures& job, const std::string& text) {
-  const std::uint64_t words = count_words(text);
-  const auto wpm = words_per_minute(words, job.samples);
-  record_history_entry(find_settings_state(), text, job.duration_ms, job.model_name, wpm, words);
-  emit_done(job, text);
-  DictationStatePayload done;
-  done.state = "done";
-  done.wpm = wpm;
-  done.word_count = words;
-  (void)emit_dictation_state(done);
-  start_closer(close_overlay_after_done);
-}
-
-// Spoken commands and the delete request are carried out by the command layer; until it is
-// linked in, the job is reported with the command's name so it still ends visibly.
-void report_unexecuted_command(const JobFigures& job, std::string label) {
-  log_warn(kTarget, "Voice command execution is not available; command not carried out", {{"command", label}});
-  emit_done(job, fmt::format("[{}]", label));
-  DictationStatePayload idle;
-  idle.state = "idle";
-  (void)emit_dictation_state(idle);
-  (void)hide_window_now(kOverlayWindow);
-}
-
 void dispatch(const JobFigures& job, const CleanupOutcome& outcome) {
   switch (outcome.kind) {
-    case CleanupOutcomeKind::Command: return report_unexecuted_command(job, std::string(voice_command_name(outcome.command.kind)));
-    case CleanupOutcomeKind::DeleteThat: return report_unexecuted_command(job, "Deleted that");
-    case CleanupOutcomeKind::Text: return deliver_text(job, outcome.text);
+    case CleanupOutcomeKind::Command: return execute_voice_command(job, outcome.command);
+    case CleanupOutcomeKind::DeleteThat: return execute_delete_that(job);
+    case CleanupOutcomeKind::Text: return deliver_cleaned_text(job, outcome.text);
   }
 }
 

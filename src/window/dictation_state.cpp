@@ -1,6 +1,8 @@
 #include "window/dictation_state.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,9 @@ void send_idle() {
   (void)emit_dictation_state(idle);
 }
 
+// Advanced by every state but "idle" (see overlay_generation).
+std::atomic<std::uint64_t> generation{0};
+
 }  // namespace
 
 std::expected<std::string, std::string> dictation_state_json(const DictationStatePayload& payload) {
@@ -43,27 +48,27 @@ std::expected<std::string, std::string> dictation_state_json(const DictationStat
 }
 
 std::expected<void, std::string> emit_dictation_state(const DictationStatePayload& payload) {
+  if (payload.state != "idle") ++generation;
   auto json = dictation_state_json(payload);
   if (!json) return std::unexpected(json.error());
   return platform::emit_event("dictation-state", *json);
 }
 
-void close_overlay_after_done() {
-  sleep_for(800ms);
+std::uint64_t overlay_generation() { return generation.load(); }
+
+void close_overlay_unless_superseded(std::chrono::milliseconds delay, std::uint64_t started) {
+  sleep_for(delay);
+  if (generation.load() != started) return;
   hide_overlay_now();
   send_idle();
 }
 
-void close_overlay_after_error() {
-  sleep_for(1500ms);
-  hide_overlay_now();
-  send_idle();
-}
+void close_overlay_after_done() { close_overlay_unless_superseded(kOverlayCloseAfterDone, overlay_generation()); }
+
+void close_overlay_after_error() { close_overlay_unless_superseded(kOverlayCloseAfterError, overlay_generation()); }
 
 void close_overlay_after_command() {
-  sleep_for(1200ms);
-  hide_overlay_now();
-  send_idle();
+  close_overlay_unless_superseded(kOverlayCloseAfterCommand, overlay_generation());
 }
 
 void close_overlay_after_mic_error() {

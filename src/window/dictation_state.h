@@ -1,6 +1,7 @@
 #pragma once
 // The "dictation-state" event that drives the overlay, and the one-shot closers that hide the
 // overlay and send "idle" after a final state has been on screen for a moment.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -32,5 +33,17 @@ void close_overlay_after_done();       // 0.8 s
 void close_overlay_after_error();      // 1.5 s
 void close_overlay_after_command();    // 1.2 s
 void close_overlay_after_mic_error();  // 1.5 s, "idle" first
+
+// Every state but "idle" begins something new on the overlay and advances this number. A closer
+// started for one dictation must not hide the overlay of the next one: bind it to the number read
+// when its final state was sent, e.g.
+//   spawn_named("kavel-overlay-closer", [g = overlay_generation()] {
+//     close_overlay_unless_superseded(kOverlayCloseAfterDone, g); });
+// (the closers above read it when their thread starts).
+std::uint64_t overlay_generation();
+void close_overlay_unless_superseded(std::chrono::milliseconds delay, std::uint64_t generation);
+inline constexpr std::chrono::milliseconds kOverlayCloseAfterDone{800};
+inline constexpr std::chrono::milliseconds kOverlayCloseAfterError{1500};
+inline constexpr std::chrono::milliseconds kOverlayCloseAfterCommand{1200};
 
 }  // namespace kavel

@@ -41,6 +41,7 @@ class Worker : public ::testing::Test {
     fs::create_directories(config_);
     fake::set_app_config_dir(config_);
     fake::add_window("overlay");
+    fake::set_foreground_window(platform::ForegroundWindow{1, 100});
     ASSERT_TRUE(store_cloud_api_key("groq", "gsk-test"));
   }
   void TearDown() override { fs::remove_all(config_); }
@@ -112,7 +113,7 @@ TEST_F(Worker, SpokenCommandIsIdentifiedAndTheJobStillEndsWithOneReport) {
   EXPECT_TRUE(logs.contains_text("Spoken voice system command identified"));
   const auto done = events_named("transcription-done");
   ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0]["text"], "[SelectAll]");
+  EXPECT_EQ(done[0]["text"], "[Selected All]");
   EXPECT_TRUE(load_history().empty());
 }
 

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/audio_capture.h"
+#include "platform/clipboard.h"
 #include "platform/foreground.h"
+#include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/power.h"
 #include "platform/shell.h"
@@ -58,6 +60,46 @@ void fail_launch_at_login(std::optional<std::string> error);
 void reset_foreground();
 void set_foreground_process(std::optional<ForegroundProcess> process);
 void set_foreground_window_title(std::optional<std::string> title);
+// The focused window (initially none), the target's elevation (initially NotElevated), this
+// process's elevation (initially false) and id (initially 4242).
+void set_foreground_window(std::optional<ForegroundWindow> window);
+void set_process_elevation(Elevation elevation);
+void set_this_process_elevated(bool elevated);
+void set_this_process_id(std::uint32_t pid);
+
+// ---- Key synthesis (platform/keyboard.h) ----
+// Every batch is recorded and, unless scripted, taken whole.
+void reset_keyboard();
+std::vector<std::vector<KeyInput>> key_batches();
+// The next batches take only these many events, one count per batch, in order.
+void script_inserted_counts(std::vector<std::size_t> counts);
+// Called with every batch after it was recorded, on the sending thread (replaces the previous).
+void set_key_batch_listener(std::function<void(const std::vector<KeyInput>&)> listener);
+
+// ---- Clipboard (platform/clipboard.h) ----
+// Initially empty, sequence 0, nothing failing. Text is kept under the target "text/plain".
+void reset_clipboard();
+ClipboardContents fake_clipboard();
+// Another application writes: the contents change and the sequence number grows.
+void external_clipboard_write(ClipboardContents contents);
+// While set, reads (contents and text) fail with this text.
+void fail_clipboard_reads(std::optional<std::string> error);
+// While set, writes (put and clear) fail with this text and change nothing.
+void fail_clipboard_writes(std::optional<std::string> error);
+// An owner that never answers: contents reads fail as past their deadline.
+void set_clipboard_owner_unresponsive(bool unresponsive);
+
+// ---- Programs and the session (platform/process.h) ----
+struct StartedProgram {
+  std::string program;
+  std::vector<std::string> args;
+};
+void reset_processes();
+std::vector<StartedProgram> started_programs();
+std::size_t session_lock_count();
+// While set, start_program / lock_session fail with this text.
+void fail_program_starts(std::optional<std::string> error);
+void fail_session_lock(std::optional<std::string> error);
 
 // ---- Memory and processors (platform/system.h) ----
 // Initially a working set of 123.5 MiB, 4 physical cores and 8 logical processors.

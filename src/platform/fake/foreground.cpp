@@ -11,6 +11,10 @@ namespace {
 std::mutex foreground_mutex;
 std::optional<ForegroundProcess> process;
 std::optional<std::string> title;
+std::optional<ForegroundWindow> window;
+Elevation target_elevation = Elevation::NotElevated;
+bool own_elevated = false;
+std::uint32_t own_pid = 4242;
 
 }  // namespace
 
@@ -24,12 +28,56 @@ std::optional<std::string> foreground_window_title() {
   return title;
 }
 
+std::optional<ForegroundWindow> foreground_window() {
+  std::lock_guard lock(foreground_mutex);
+  return window;
+}
+
+Elevation process_elevated(std::uint32_t) {
+  std::lock_guard lock(foreground_mutex);
+  return target_elevation;
+}
+
+bool this_process_elevated() {
+  std::lock_guard lock(foreground_mutex);
+  return own_elevated;
+}
+
+std::uint32_t this_process_id() {
+  std::lock_guard lock(foreground_mutex);
+  return own_pid;
+}
+
 namespace fake {
 
 void reset_foreground() {
   std::lock_guard lock(foreground_mutex);
   process.reset();
   title.reset();
+  window.reset();
+  target_elevation = Elevation::NotElevated;
+  own_elevated = false;
+  own_pid = 4242;
+}
+
+void set_foreground_window(std::optional<ForegroundWindow> value) {
+  std::lock_guard lock(foreground_mutex);
+  window = value;
+}
+
+void set_process_elevation(Elevation elevation) {
+  std::lock_guard lock(foreground_mutex);
+  target_elevation = elevation;
+}
+
+void set_this_process_elevated(bool elevated) {
+  std::lock_guard lock(foreground_mutex);
+  own_elevated = elevated;
+}
+
+void set_this_process_id(std::uint32_t pid) {
+  std::lock_guard lock(foreground_mutex);
+  own_pid = pid;
 }
 
 void set_foreground_process(std::optional<ForegroundProcess> value) {

@@ -19,6 +19,9 @@ void reset_all() {
   reset_desktop();
   reset_audio_capture();
   reset_sockets();
+  reset_keyboard();
+  reset_clipboard();
+  reset_processes();
 }
 
 }  // namespace kavel::platform::fake

@@ -6,8 +6,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -156,5 +160,35 @@ std::optional<std::string> foreground_window_title() {
   if (!title || title->empty()) return std::nullopt;
   return kavel::to_valid_utf8(*title);
 }
+
+std::optional<ForegroundWindow> foreground_window() {
+  QueryConnection connection;
+  Display* display = connection.get();
+  if (!display) return std::nullopt;
+  auto window = active_window(display);
+  if (!window) return std::nullopt;
+  auto pid = cardinal_property(display, *window, "_NET_WM_PID");
+  return ForegroundWindow{static_cast<std::uint64_t>(*window), pid ? static_cast<std::uint32_t>(*pid) : 0u};
+}
+
+// Elevated here means running as root: the effective uid, the second figure of the Uid line.
+Elevation process_elevated(std::uint32_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/status";
+  errno = 0;
+  std::ifstream status(path);
+  if (!status) return errno == EACCES ? Elevation::AccessDenied : Elevation::QueryFailed;
+  std::string line;
+  while (std::getline(status, line)) {
+    if (!line.starts_with("Uid:")) continue;
+    unsigned long real = 0, effective = 0;
+    if (std::sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) != 2) return Elevation::QueryFailed;
+    return effective == 0 ? Elevation::Elevated : Elevation::NotElevated;
+  }
+  return Elevation::QueryFailed;
+}
+
+bool this_process_elevated() { return ::geteuid() == 0; }
+
+std::uint32_t this_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 }  // namespace kavel::platform
