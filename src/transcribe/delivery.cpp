@@ -8,7 +8,7 @@
 #include "inject/inject.h"
 #include "profiles/profiles.h"
 #include "settings/state.h"
-#include "transcribe/llm_passes.h"
+#include "llm/passes.h"
 #include "transcribe/worker.h"
 #include "window/dictation_state.h"
 
