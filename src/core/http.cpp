@@ -73,7 +73,7 @@ std::optional<ContentRange> parse_content_range(std::string_view text) {
 // "bytes */complete": the form a 416 uses to tell the representation's length.
 std::optional<std::uint64_t> parse_unsatisfied_range(std::string_view text) {
   constexpr std::string_view kPrefix = "bytes */";
-  if (text.size() < kPrefix.size() || !ascii_iequals(text.substr(0, kPrefix.size()), kPrefix)) return std::nullopt;
+  if (text.size() < kPrefix.size() || !equals_ignoring_ascii_case(text.substr(0, kPrefix.size()), kPrefix)) return std::nullopt;
   return parse_decimal(text.substr(kPrefix.size()));
 }
 

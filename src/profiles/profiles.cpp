@@ -2,10 +2,10 @@
 
 #include <vector>
 #include <algorithm>
+#include <functional>
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "hotkey/hotkey.h"
 #include "platform/foreground.h"
 #include "settings/setter.h"
 #include "settings/settings_json.h"
@@ -103,6 +103,18 @@ CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args) 
   });
 }
 
+// The shortcut registrar lives above this module (it reaches the engines), so the shell installs it.
+static std::function<void(SettingsState&)>& shortcuts_changed_handler() {
+  static std::function<void(SettingsState&)> handler;
+  return handler;
+}
+
+// A cleanup profile's own shortcut may have changed. Takes the settings lock itself, so only after
+// the change released it.
+static void shortcuts_changed(SettingsState& state) {
+  if (shortcuts_changed_handler()) shortcuts_changed_handler()(state);
+}
+
 CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args) {
   auto profile = ipc_required(args, "profile", read_cleanup_profile);
   if (!profile) return std::unexpected(std::move(profile.error()));
@@ -113,8 +125,7 @@ CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args
         log_info(kSettingsTarget, replaced ? "Updated existing cleanup profile" : "Added new cleanup profile",
                  {{"id", profile->id}, {"name", profile->name}});
       },
-      // Takes the settings lock itself, so only after it was released.
-      [&] { reregister_all_shortcuts(state); });
+      [&] { shortcuts_changed(state); });
 }
 
 CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args) {
@@ -127,7 +138,7 @@ CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& ar
         if (s.active_profile_id == *id) s.active_profile_id.reset();
         log_info(kSettingsTarget, "Deleted cleanup profile", {{"id", *id}});
       },
-      [&] { reregister_all_shortcuts(state); });
+      [&] { shortcuts_changed(state); });
 }
 
 CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args) {
@@ -137,6 +148,10 @@ CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs
     s.active_profile_id = *id;
     log_info(kSettingsTarget, "Updated active cleanup profile", {{"active_profile", debug_optional(*id)}});
   });
+}
+
+void set_profile_shortcuts_changed_handler(std::function<void(SettingsState&)> handler) {
+  shortcuts_changed_handler() = std::move(handler);
 }
 
 std::span<const CommandSpec> profiles_commands() {

@@ -4,6 +4,7 @@
 // the cleanup profile chosen for the dictation in progress.
 // The list commands change AppSettings by the setter procedure of settings/commands.h and log
 // with the target "kavel_lib::settings"; the foreground commands log with "kavel_lib::profiles".
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,5 +50,9 @@ CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args
 CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args);      // id
 CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args);  // profileId (text or null)
 std::span<const CommandSpec> profiles_commands();
+
+// Runs after a cleanup profile was saved or deleted, outside the settings lock; the shell installs
+// the shortcut re-registration here.
+void set_profile_shortcuts_changed_handler(std::function<void(SettingsState&)> handler);
 
 }  // namespace kavel

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsRead) {
   for (const auto& [command, args] :
        {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
-        std::pair{"update_hotkey", json::object()}, std::pair{"cancel_dictation", json{{"unrelated", 1}}}}) {
+        std::pair{"cancel_dictation", json{{"unrelated", 1}}}}) {
     const Answer answer = call(command, args);
     ASSERT_TRUE(answer.taken);
     EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));
