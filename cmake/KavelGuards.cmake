@@ -12,7 +12,9 @@ option(KAVEL_WERROR "Treat warnings in the project's own code as errors (on when
 
 set(KAVEL_WARNINGS -Wall -Wextra -Werror=return-type)
 if(KAVEL_WERROR)
-  list(APPEND KAVEL_WARNINGS -Werror)
+  # g++ 12 reports -Wrestrict on std::string's own inlined copies (a known false positive of
+  # that release), so it stays a warning.
+  list(APPEND KAVEL_WARNINGS -Werror -Wno-error=restrict)
 endif()
 
 # KAVEL_SANITIZE=address,undefined instruments everything built here (scripts/sanitize.sh).
