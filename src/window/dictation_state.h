@@ -11,12 +11,12 @@ namespace kavel {
 
 struct DictationStatePayload {
   std::string state;  // "listening", "transcribing", "done", "idle", ...
-  std::optional<std::string> message;
-  std::optional<std::string> profile_name;
-  std::optional<std::string> profile_icon;
-  std::optional<std::string> transform_preview;
-  std::optional<std::uint32_t> wpm;
-  std::optional<std::uint64_t> word_count;
+  std::optional<std::string> message = {};
+  std::optional<std::string> profile_name = {};
+  std::optional<std::string> profile_icon = {};
+  std::optional<std::string> transform_preview = {};
+  std::optional<std::uint32_t> wpm = {};
+  std::optional<std::uint64_t> word_count = {};
 };
 
 // Compact JSON, members in declaration order, absent options left out (never null). Fails for

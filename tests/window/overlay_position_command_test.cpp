@@ -28,7 +28,9 @@ TEST_F(OverlayPositionCommand, StoresThePositionThenMovesTheOverlay) {
   EXPECT_EQ(saved()->overlay_position, "top_right");
   EXPECT_EQ(fake::window_state("overlay")->position, std::pair(1428, 28));
   for (const auto& record : capture.records()) {
-    if (record.target == kSettingsLogTarget) EXPECT_EQ(record.message, "Successfully saved settings to disk");
+    if (record.target == kSettingsLogTarget) {
+      EXPECT_EQ(record.message, "Successfully saved settings to disk");
+    }
   }
 }
 
