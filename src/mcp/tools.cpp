@@ -12,6 +12,7 @@
 #include "settings/state.h"
 #include "settings/storage.h"
 #include "transcribe/engine_route.h"
+#include "transcribe/worker.h"
 
 namespace kavel {
 namespace {
@@ -103,17 +104,6 @@ json search_dictations(std::span<const HistoryEntry> history, const json& argume
 json recent_dictations(std::span<const HistoryEntry> history, const json& arguments) {
   const std::size_t count = std::min({read_limit(arguments), kRecentMax, history.size()});
   return history_entries_to_json(history.first(count));
-}
-
-std::uint64_t count_words(std::string_view text) {
-  std::uint64_t words = 0;
-  bool in_word = false;
-  for (char32_t cp : code_points(text)) {
-    const bool space = is_white_space(cp);
-    if (!space && !in_word) ++words;
-    in_word = !space;
-  }
-  return words;
 }
 
 json productivity_telemetry(std::span<const HistoryEntry> history) {
