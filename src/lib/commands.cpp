@@ -15,7 +15,6 @@
 #include "file_transcribe/commands.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
-#include "lib/neighbours.h"
 #include "llm/commands.h"
 #include "llm/settings_commands.h"
 #include "mcp/mcp.h"

@@ -5,7 +5,6 @@
 #include "auth/auth.h"
 #include "core/debug_text.h"
 #include "core/log.h"
-#include "lib/neighbours.h"
 #include "lib/setup.h"
 #include "platform/shell.h"
 

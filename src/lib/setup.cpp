@@ -12,7 +12,7 @@
 #include "hotkey/hotkey.h"
 #include "inject/inject.h"
 #include "lib/config.h"
-#include "lib/neighbours.h"
+#include "lib/standins.h"
 #include "lib/slots.h"
 #include "mcp/mcp.h"
 #include "platform/shell.h"

@@ -6,16 +6,18 @@
 #include <system_error>
 #include <vector>
 
+#include "audio/state.h"
 #include "auth/auth.h"
 #include "core/log.h"
 #include "crash/crash.h"
+#include "hotkey/hotkey.h"
 #include "lib/commands.h"
 #include "lib/config.h"
 #include "lib/env_file.h"
-#include "lib/neighbours.h"
 #include "lib/second_instance.h"
 #include "lib/setup.h"
 #include "platform/shell_app.h"
+#include "profiles/profiles.h"
 #include "settings/events.h"
 #include "transcribe/engine_log.h"
 
@@ -32,6 +34,15 @@ std::optional<std::filesystem::path> prepare_log_folders() {
   return second;  // remembered even when it could not be created
 }
 
+// The shared states the commands look up (capture, sign-in), and the handlers that let modules
+// below the shell reach the session end and the shortcut registrar without depending on them.
+void register_shared_states() {
+  register_audio_state();
+  register_auth_state();
+  set_session_end_action(end_dictation_session);
+  set_profile_shortcuts_changed_handler(reregister_all_shortcuts);
+}
+
 }  // namespace
 
 int run(std::span<const std::string> args) {
@@ -42,7 +53,6 @@ int run(std::span<const std::string> args) {
   log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
 
   register_shared_states();
-  register_auth_state();
   // The settings module's events ("settings-updated") go to every window through the shell.
   set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
   platform::ShellHandlers handlers;

@@ -1,0 +1,7 @@
+#include "lib/standins.h"
+
+namespace kavel {
+
+void keyboard_hook_thread() {}
+
+}  // namespace kavel
