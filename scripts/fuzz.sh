@@ -31,6 +31,7 @@ fi
 bash "$root/scripts/install-deps.sh" || exit 1
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}  # entries shared between clones, as in build.sh
 CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_FUZZ=ON -DKAVEL_WITH_ENGINES=OFF \
   -DKAVEL_BUILD_TESTS=OFF -DKAVEL_BUILD_BENCH=OFF -DKAVEL_WERROR=OFF >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
