@@ -17,6 +17,9 @@ std::string secure_token_base_url();
 // Logs "Launching default system browser: {url}" and opens it (http and https only).
 std::expected<void, std::string> open_url_in_browser(std::string_view url);
 
+// A browser attempt lives 300 s; one 301 s old (whole seconds, monotonic) has expired.
+bool attempt_expired(const PendingSignIn& attempt);
+
 // The snapshot announcing a signed-in user, built for the occasion.
 AuthStateSnapshot signed_in_snapshot(UserProfile profile);
 

@@ -15,11 +15,6 @@ namespace {
 
 using P = FieldPresence;
 
-template <class Record>
-std::expected<Record, std::string> read_whole(std::string_view text, JsonResult<Record> (*read)(JsonReader&)) {
-  return read_json_text(text, read);
-}
-
 auto optional_text_into(std::optional<std::string>& target) { return assign_from(target, optional_reader(read_string)); }
 
 JsonResult<ProviderUserInfo> read_provider(JsonReader& reader) {
@@ -119,19 +114,19 @@ JsonResult<WebApiResponse> read_web_api(JsonReader& reader) {
 }  // namespace
 
 std::expected<ExchangeApiResponse, std::string> read_exchange_response(std::string_view text) {
-  return read_whole(text, read_exchange);
+  return read_json_text(text, read_exchange);
 }
 std::expected<FirebaseCustomTokenResponse, std::string> read_custom_token_response(std::string_view text) {
-  return read_whole(text, read_custom_token);
+  return read_json_text(text, read_custom_token);
 }
 std::expected<FirebaseRefreshResponse, std::string> read_refresh_response(std::string_view text) {
-  return read_whole(text, read_refresh);
+  return read_json_text(text, read_refresh);
 }
 std::expected<LookupResponse, std::string> read_lookup_response(std::string_view text) {
-  return read_whole(text, read_lookup);
+  return read_json_text(text, read_lookup);
 }
 std::expected<WebApiResponse, std::string> read_web_api_response(std::string_view text) {
-  return read_whole(text, read_web_api);
+  return read_json_text(text, read_web_api);
 }
 
 std::uint64_t token_lifetime_seconds(std::string_view expires_in) {

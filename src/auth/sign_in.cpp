@@ -15,7 +15,6 @@
 namespace kavel {
 namespace {
 
-constexpr auto kAttemptLifetime = std::chrono::seconds(300);
 constexpr std::string_view kSettingsWindow = "settings";
 
 struct ProofKey {
@@ -72,12 +71,6 @@ std::optional<LinkQuery> parse_link_query(std::string_view link) {
     rest.remove_prefix(amp + 1);
   }
   return query;
-}
-
-std::chrono::seconds attempt_age(const PendingSignIn& attempt) {
-  const auto now = mono_now();
-  if (now <= attempt.started_at) return std::chrono::seconds(0);
-  return std::chrono::duration_cast<std::chrono::seconds>(now - attempt.started_at);
 }
 
 // Records a message for the user unless the lock is poisoned (the message is then skipped).
@@ -201,7 +194,7 @@ std::expected<AuthStateSnapshot, std::string> handle_auth_deep_link(std::string_
     log_warn(kAuthLogTarget, "Deep link received but no pending sign-in attempt was found");
     return std::unexpected(std::string("No active sign-in attempt found"));
   }
-  if (attempt_age(*attempt) > kAttemptLifetime) {
+  if (attempt_expired(*attempt)) {
     log_warn(kAuthLogTarget, "Pending sign-in attempt expired");
     record_error(*shared, "Sign-in attempt expired. Please try again.", true);
     AuthStateSnapshot expired;

@@ -8,7 +8,6 @@
 namespace kavel {
 namespace {
 
-constexpr auto kAttemptLifetime = std::chrono::seconds(300);
 constexpr std::string_view kTimedOutText = "Sign-in session timed out. Please try again.";
 
 std::atomic<SharedAuthState*> g_auth_state{nullptr};
@@ -33,15 +32,9 @@ std::expected<AuthStateSnapshot, std::string> auth_state_snapshot(SharedAuthStat
   auto guard = shared.state.lock();
   if (!guard) return std::unexpected(std::string(kPoisonedLockText));
   AuthState& state = **guard;
-  if (state.pending_sign_in) {
-    const auto now = mono_now();
-    const auto started = state.pending_sign_in->started_at;
-    const auto age = now > started ? std::chrono::duration_cast<std::chrono::seconds>(now - started)
-                                   : std::chrono::seconds(0);
-    if (age > kAttemptLifetime) {
-      state.pending_sign_in.reset();
-      state.last_error = std::string(kTimedOutText);
-    }
+  if (state.pending_sign_in && attempt_expired(*state.pending_sign_in)) {
+    state.pending_sign_in.reset();
+    state.last_error = std::string(kTimedOutText);
   }
   AuthStateSnapshot snapshot;
   snapshot.is_authenticated = state.user.has_value();
@@ -72,6 +65,8 @@ nlohmann::ordered_json auth_snapshot_to_json(const AuthStateSnapshot& snapshot) 
   json["error"] = optional_text(snapshot.error);
   return json;
 }
+
+bool attempt_expired(const PendingSignIn& attempt) { return whole_seconds_since(attempt.started_at) > 300; }
 
 AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
   AuthStateSnapshot snapshot;
