@@ -156,7 +156,6 @@ template <class T>
 void append_mean(const AVFrame& frame, int channels, bool planar, std::vector<float>& out) {
   const int samples = frame.nb_samples;
   const float divisor = static_cast<float>(channels);
-  out.reserve(out.size() + static_cast<std::size_t>(samples));
   if (planar) {
     for (int i = 0; i < samples; ++i) {
       float sum = 0.0F;
