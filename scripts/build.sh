@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, fetches the pinned engine sources and builds everything.
-# KAVEL_BUILD_DIR chooses the build folder (default: build/ in the clone).
+# KAVEL_BUILD_DIR chooses the build folder (default: build/ in the clone);
+# CMAKE_BUILD_PARALLEL_LEVEL the number of compile jobs (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KAVEL_BUILD_DIR:-$root/build}
@@ -15,4 +16,4 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # Under CI, warnings in the project's own code fail the build.
 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_DEPS_DIR="$deps" ${CI:+-DKAVEL_WERROR=ON} >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
