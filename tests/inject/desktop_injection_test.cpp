@@ -70,7 +70,10 @@ class DesktopInjection : public ::testing::Test {
     ASSERT_TRUE(client_->started());
   }
 
-  void TearDown() override { set_caps_lock(false); }
+  void TearDown() override {
+    set_caps_lock(false);
+    if (switched_layout_) test::run_command({"/usr/bin/setxkbmap", "us"});
+  }
 
   static void set_caps_lock(bool on) {
     Display* display = XOpenDisplay(nullptr);
@@ -81,6 +84,7 @@ class DesktopInjection : public ::testing::Test {
   }
 
   std::unique_ptr<TestClient> client_;
+  bool switched_layout_ = false;
 };
 
 TEST_F(DesktopInjection, TypedTextReadsBackExactly) {
@@ -113,6 +117,16 @@ TEST_F(DesktopInjection, CapsLockOnDoesNotChangeTypedLettersAndStaysOn) {
   XkbGetState(display, XkbUseCoreKbd, &state);
   XCloseDisplay(display);
   EXPECT_NE(state.locked_mods & LockMask, 0) << "the user's Caps Lock is put back";
+}
+
+TEST_F(DesktopInjection, TypingFollowsALayoutSwitchedWhileRunning) {
+  ASSERT_TRUE(inject_text("zy", "type_keys", false));
+  ASSERT_EQ(client_->wait_text("zy").text, "zy");
+  ASSERT_EQ(test::run_command({"/usr/bin/setxkbmap", "de"}).status, 0);  // Z and Y swap places
+  switched_layout_ = true;
+  ASSERT_TRUE(client_->set_text(""));
+  ASSERT_TRUE(inject_text("zy \xC3\xB6", "type_keys", false));
+  EXPECT_EQ(client_->wait_text("zy \xC3\xB6").text, "zy \xC3\xB6");
 }
 
 TEST_F(DesktopInjection, APasteRestoresEveryTargetOfThePreviousClipboardByteForByte) {
