@@ -87,23 +87,15 @@ class DesktopInjection : public ::testing::Test {
   bool switched_layout_ = false;
 };
 
-TEST_F(DesktopInjection, TypedTextReadsBackExactly) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(client_->set_text(""));
-    auto injected = inject_text(c.text, "type_keys", false);
-    ASSERT_TRUE(injected) << fmt_inject_error(injected.error());
-    EXPECT_EQ(client_->wait_text(received(c)).text, received(c));
-  }
-}
-
-TEST_F(DesktopInjection, PastedTextReadsBackExactly) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(client_->set_text(""));
-    auto injected = inject_text(c.text, "clipboard", false);
-    ASSERT_TRUE(injected) << fmt_inject_error(injected.error());
-    EXPECT_EQ(client_->wait_text(received(c)).text, received(c));
+TEST_F(DesktopInjection, TypedAndPastedTextReadsBackExactly) {
+  for (const char* method : {"type_keys", "clipboard"}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(method) + " " + c.name);
+      ASSERT_TRUE(client_->set_text(""));
+      auto injected = inject_text(c.text, method, false);
+      ASSERT_TRUE(injected) << fmt_inject_error(injected.error());
+      EXPECT_EQ(client_->wait_text(received(c)).text, received(c));
+    }
   }
 }
 
