@@ -54,6 +54,12 @@ std::string locked_sessions() {
 
 class DesktopDictation : public ::testing::Test {
  protected:
+  static fs::path applications_dir() { return fs::path(std::getenv("XDG_DATA_HOME")) / "applications"; }
+  static fs::path mimeapps_list() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return (config != nullptr ? fs::path(config) : fs::path(std::getenv("HOME")) / ".config") / "mimeapps.list";
+  }
+
   // Once per process: the stubs, the settings, the worker thread (it runs until the process ends).
   static void SetUpTestSuite() {
     if (std::getenv("DISPLAY") == nullptr || std::getenv("XDG_DATA_HOME") == nullptr) return;
@@ -63,16 +69,13 @@ class DesktopDictation : public ::testing::Test {
     write_script(*stubs_ / "browser", "echo \"$@\" > '" + (*stubs_ / "browser.opened").string() + "'");
     ::setenv("PATH", ((*stubs_ / "bin").string() + ":" + std::getenv("PATH")).c_str(), 1);
 
-    const fs::path applications = fs::path(std::getenv("XDG_DATA_HOME")) / "applications";
-    fs::create_directories(applications);
-    std::ofstream(applications / "kavel-stub-browser.desktop")
+    fs::create_directories(applications_dir());
+    std::ofstream(applications_dir() / "kavel-stub-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Stub Browser\nExec=" << (*stubs_ / "browser").string()
         << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-    const fs::path config = std::getenv("XDG_CONFIG_HOME") != nullptr ? fs::path(std::getenv("XDG_CONFIG_HOME"))
-                                                                       : fs::path(std::getenv("HOME")) / ".config";
-    fs::create_directories(config);
-    std::ofstream(config / "mimeapps.list") << "[Default Applications]\nx-scheme-handler/https=kavel-stub-browser.desktop\n"
-                                               "x-scheme-handler/http=kavel-stub-browser.desktop\n";
+    fs::create_directories(mimeapps_list().parent_path());
+    std::ofstream(mimeapps_list()) << "[Default Applications]\nx-scheme-handler/https=kavel-stub-browser.desktop\n"
+                                      "x-scheme-handler/http=kavel-stub-browser.desktop\n";
 
     AppSettings settings = default_settings();
     settings.injection_method = InjectionMethod::TypeKeys;
@@ -83,6 +86,14 @@ class DesktopDictation : public ::testing::Test {
     init_transcription_job_sender(std::move(sender));
     (void)spawn_named("kavel-transcription-worker",
                       [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
+  }
+
+  // The session is shared with the other desktop tests: the browser registration goes again.
+  static void TearDownTestSuite() {
+    if (stubs_ == nullptr) return;
+    fs::remove(applications_dir() / "kavel-stub-browser.desktop");
+    fs::remove(mimeapps_list());
+    fs::remove_all(*stubs_);
   }
 
   void SetUp() override {
