@@ -7,7 +7,10 @@
   desktop-standins.py logind    A login manager on the system bus (DBUS_SYSTEM_BUS_ADDRESS):
                                 org.freedesktop.login1.Manager at /org/freedesktop/login1, whose
                                 PrepareForSleep signal tests trigger through the extra method
-                                com.kavel.test.LogindControl.EmitPrepareForSleep(b).
+                                com.kavel.test.LogindControl.EmitPrepareForSleep(b). Every caller
+                                belongs to session "1" (GetSessionByPID); the locks asked for
+                                (Manager.LockSession, Session.Lock) are counted and read back
+                                through com.kavel.test.LogindControl.LockedSessions() -> as.
 
 Each runs until it is killed.
 """
@@ -36,11 +39,27 @@ WATCHER_XML = """
 LOGIND_XML = """
 <node>
   <interface name="org.freedesktop.login1.Manager">
+    <method name="LockSession"><arg name="session_id" type="s" direction="in"/></method>
+    <method name="GetSessionByPID">
+      <arg name="pid" type="u" direction="in"/><arg name="object_path" type="o" direction="out"/>
+    </method>
     <signal name="PrepareForSleep"><arg name="start" type="b"/></signal>
     <signal name="PrepareForShutdown"><arg name="start" type="b"/></signal>
   </interface>
   <interface name="com.kavel.test.LogindControl">
     <method name="EmitPrepareForSleep"><arg name="start" type="b" direction="in"/></method>
+    <method name="LockedSessions"><arg name="sessions" type="as" direction="out"/></method>
+  </interface>
+</node>
+"""
+
+SESSION_ID = "1"
+SESSION_PATH = "/org/freedesktop/login1/session/_31"
+
+SESSION_XML = """
+<node>
+  <interface name="org.freedesktop.login1.Session">
+    <method name="Lock"/>
   </interface>
 </node>
 """
@@ -101,13 +120,33 @@ def run_watcher():
 
 
 def run_logind():
+    locked = []  # session ids, one entry per lock asked for
+
     def on_call(connection, sender, path, interface, method, params, invocation):
         if method == "EmitPrepareForSleep":
             start = params.unpack()[0]
             connection.emit_signal(None, path, "org.freedesktop.login1.Manager", "PrepareForSleep",
                                    GLib.Variant("(b)", (start,)))
+        elif method == "LockSession":
+            session = params.unpack()[0]
+            if session != SESSION_ID:
+                invocation.return_dbus_error("org.freedesktop.login1.NoSuchSession",
+                                             f"No session '{session}' known")
+                return
+            locked.append(session)
+        elif method == "GetSessionByPID":
+            invocation.return_value(GLib.Variant("(o)", (SESSION_PATH,)))
+            return
+        elif method == "Lock":
+            locked.append(SESSION_ID)
+        elif method == "LockedSessions":
+            invocation.return_value(GLib.Variant("(as)", (locked,)))
+            return
         invocation.return_value(None)
 
+    connection = Gio.bus_get_sync(Gio.BusType.SYSTEM, None)
+    for interface in Gio.DBusNodeInfo.new_for_xml(SESSION_XML).interfaces:
+        connection.register_object(SESSION_PATH, interface, on_call, None, None)
     serve(Gio.BusType.SYSTEM, "org.freedesktop.login1", "/org/freedesktop/login1", LOGIND_XML, on_call)
 
 

@@ -58,7 +58,8 @@ void ensure_own_gtk_loop() {
 bool on_gtk_thread() { return gtk::on_main_thread(); }
 
 void post_to_gtk(std::move_only_function<void()> task) {
-  if (gtk::post_to_main(std::move(task))) return;
+  // post_to_main takes the task even when it refuses it: ask first.
+  if (gtk::shell_running() && gtk::post_to_main(std::move(task))) return;
   ensure_own_gtk_loop();
   auto* boxed = new std::move_only_function<void()>(std::move(task));
   g_idle_add_full(
