@@ -425,14 +425,15 @@ export async function desktopCtl(...args) {
 }
 
 // Hands `requests` ([{cmd, args}]) to kavel-ipc (the core on the fake platform, with its own
-// APPDATA folder) and resolves to its reply lines in order (events left out).
-export function kavelIpc(appdata, requests) {
-  return new Promise((resolve, reject) => {
-    const child = execFile(KAVEL_IPC, ["--appdata", appdata], { timeout: 60000, maxBuffer: 64 << 20 }, (error, stdout) => {
-      if (error) return reject(error);
+// APPDATA folder) and resolves to its reply lines in order (events left out). A process that
+// ends early or outlasts `timeout` ms leaves fewer replies than requests.
+export function kavelIpc(appdata, requests, timeout = 60000) {
+  return new Promise((resolve) => {
+    const child = execFile(KAVEL_IPC, ["--appdata", appdata], { timeout, maxBuffer: 64 << 20 }, (_error, stdout) => {
       const lines = stdout.split("\n").filter(Boolean).map((line) => JSON.parse(line));
       resolve(lines.filter((line) => !("event" in line)));
     });
+    child.stdin.on("error", () => {}); // a process that ended early closes its input
     child.stdin.end(requests.map((request) => JSON.stringify(request)).join("\n") + "\n");
   });
 }
