@@ -295,7 +295,7 @@ export class App {
   async namedControls() {
     await this.injectAxe();
     return this.script(`
-      const selector = "a[href], button, input, select, textarea, [tabindex], [role=button], [role=link], " +
+      const selector = "a[href], button, input, select, textarea, [tabindex]:not([tabindex='-1']), [role=button], [role=link], " +
         "[role=switch], [role=checkbox], [role=radio], [role=tab], [role=slider], [role=combobox], [role=menuitem]";
       axe.setup(document);  // the names come from axe's view of the current document
       try {

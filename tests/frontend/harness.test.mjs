@@ -9,10 +9,9 @@ test("a click in the settings window reaches settings.json; the overlay is the o
   const app = await launch();
   try {
     await app.waitForOutput("Automation mode is on");
-    await app.find("Pause dictation", { roles: ["button"], timeout: 20000 });
-    await app.click("Pause dictation");
+    const pause = await app.click("Pause dictation", { timeout: 20000 });
     await waitFor(() => app.readSettings().is_paused === true, "is_paused in settings.json");
-    await app.find("Resume dictation", { roles: ["button"] });
+    await waitFor(() => pause.isSelected(), "the pause switch on");
 
     await app.useWindow("overlay");
     assert.match(await app.driver.getCurrentUrl(), /window=overlay/);
