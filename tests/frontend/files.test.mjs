@@ -62,14 +62,31 @@ test("the open dialog answers the chosen path, an array when multiple, null when
   }
 });
 
-test("files dropped on the window reach the page as the drop event with their paths", async () => {
+const jobNames = (app) =>
+  app.script(`return [...document.querySelectorAll('[data-view="audio-files"] li strong')].map((e) => e.textContent)`);
+
+test("the audio files view queues what the dialog chose", async () => {
+  const app = await launch();
+  try {
+    const [file] = makeFiles(app.appdata);
+    await app.click("Audio files", { within: "nav" });
+    await app.click("Choose files…");
+    await answerDialog("Open File", file);
+    await waitFor(async () => (await jobNames(app)).includes(path.basename(file)), "the chosen file in the job list");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("files dropped on the window reach the page as the drop event with their paths, and get queued", async () => {
   const app = await launch();
   let source;
   try {
     const files = makeFiles(app.appdata);
     await app.driver.manage().window().setRect({ x: 300, y: 0, width: 800, height: 560 });
+    await app.click("Audio files", { within: "nav" });
     await app.script(`window.__drops = [];
-      window.addEventListener("shell://drag-drop", (e) => window.__drops.push(e.detail));`);
+      window.addEventListener("drag-drop", (e) => window.__drops.push(e.detail));`);
 
     source = spawn("/usr/bin/python3", [path.join(import.meta.dirname, "drag_source.py"), "0", "0", ...files], {
       stdio: ["pipe", "pipe", "inherit"],
@@ -95,6 +112,10 @@ test("files dropped on the window reach the page as the drop event with their pa
     assert.equal(drops.length, 1);
     assert.deepEqual(drops[0].paths, files);
     assert.equal(typeof drops[0].position.x, "number");
+    await waitFor(
+      async () => (await jobNames(app)).sort().join("|") === files.map((f) => path.basename(f)).sort().join("|"),
+      "both dropped files in the job list",
+    );
   } finally {
     source?.stdin.end();
     source?.kill();
