@@ -86,7 +86,7 @@ test("files dropped on the window reach the page as the drop event with their pa
     await app.driver.manage().window().setRect({ x: 300, y: 0, width: 800, height: 560 });
     await app.click("Audio files", { within: "nav" });
     await app.script(`window.__drops = [];
-      window.addEventListener("drag-drop", (e) => window.__drops.push(e.detail));`);
+      window.addEventListener("shell://drag-drop", (e) => window.__drops.push(e.detail));`);
 
     source = spawn("/usr/bin/python3", [path.join(import.meta.dirname, "drag_source.py"), "0", "0", ...files], {
       stdio: ["pipe", "pipe", "inherit"],

@@ -11,7 +11,7 @@ namespace kavel::platform::linux_layer {
 
 // The event a drop of files on a page sends to the pages: {"paths": [...], "position": {x, y}},
 // paths absolute and UTF-8, position in the view's logical pixels.
-inline constexpr std::string_view kFileDropEvent = "drag-drop";
+inline constexpr std::string_view kFileDropEvent = "shell://drag-drop";
 
 // Watches `view` for dropped files; the page still receives its own drop events.
 void watch_file_drops(GtkWidget* view);
