@@ -49,3 +49,58 @@ test("history with markup and line breaks shows as text; entries delete, and cle
     await app.stop();
   }
 });
+
+// The dictionary and the snippets, by keyboard: add, edit, delete, each checked in settings.json.
+// Entries carry markup and the snippet a line break: stored and shown as typed.
+const LISTS = [
+  {
+    view: "Dictionary", key: "custom_dictionary", add: "Add word",
+    fields: ["When I say", "Write"], entry: ["kay vel <b>", "Kavel <b>"], edited: "Kavel & co",
+  },
+  {
+    view: "Snippets", key: "snippets", add: "Add snippet",
+    fields: ["Trigger phrase", "Expands to"], entry: ["my sig <i>", "Best,\nKim <i>"], edited: "Cheers,\nKim",
+  },
+];
+
+// The keys that type `text`: a line break is the Enter key (the driver types no "\n" itself).
+const keysFor = (text) => text.split("\n").join(Key.ENTER);
+
+test("dictionary and snippets: add, edit and delete by keyboard, markup stored and shown as text", async () => {
+  const app = await launch();
+  try {
+    for (const { view, key, add, fields, entry, edited } of LISTS) {
+      const label = `${view}:`;
+      const stored = () => app.readSettings()[key] ?? [];
+      const storedEntry = () => stored().find((e) => Object.values(e).includes(entry[0]));
+      const viewRoot = `[data-view="${view.toLowerCase()}"]`;
+      await app.click(view, { within: "nav" });
+
+      await (await app.find(fields[0], { within: `${viewRoot} form`, roles: ["textbox"] })).sendKeys(entry[0]);
+      await (await app.find(fields[1], { within: `${viewRoot} form`, roles: ["textbox"] })).sendKeys(keysFor(entry[1]));
+      await (await app.find(add, { within: viewRoot, roles: ["button"] })).sendKeys(Key.ENTER);
+      const added = await waitFor(storedEntry, `${label} the new entry in settings.json`);
+      assert.deepEqual(Object.values(added).filter((v) => v !== added.id), entry, label);
+      const shown = await waitFor(
+        () => app.script(`return [...document.querySelectorAll('${viewRoot} li .item-text')].map((p) => p.textContent)`)
+          .then((texts) => (texts.includes(entry[0]) ? texts : null)),
+        `${label} the entry in the list`,
+      );
+      assert.ok(shown.includes(entry[1]), `${label} ${JSON.stringify(shown)}`);
+      assert.equal(await app.script(`return document.querySelectorAll('${viewRoot} li b, ${viewRoot} li i').length`), 0);
+
+      await (await app.find(`Edit ${entry[0]}`, { within: viewRoot })).sendKeys(Key.ENTER);
+      const second = await app.find(fields[1], { within: `${viewRoot} li form`, roles: ["textbox"] });
+      await second.clear();
+      await second.sendKeys(keysFor(edited));
+      await (await app.find("Save", { within: `${viewRoot} li form` })).sendKeys(Key.ENTER);
+      await waitFor(() => Object.values(storedEntry() ?? {}).includes(edited), `${label} the edit in settings.json`);
+      assert.equal(stored().filter((e) => e.id === added.id).length, 1, `${label} edited in place`);
+
+      await (await app.find(`Delete ${entry[0]}`, { within: viewRoot })).sendKeys(Key.ENTER);
+      await waitFor(() => !storedEntry(), `${label} the entry gone from settings.json`);
+    }
+  } finally {
+    await app.stop();
+  }
+});
