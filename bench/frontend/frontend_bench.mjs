@@ -26,10 +26,10 @@ const median = (values) => {
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 
 // The wall-clock times (ms) at which the page first painted content and showed the home view.
-// "Home shown" is the first rendering update after the home view's root is in the document: its
-// time comes from the page, which notes the first animation frame that finds the root (the
-// observer is attached as early as the driver can reach the page; a root already there when it
-// attaches counts from the first contentful paint, which then bounds it from below).
+// "Home shown" is the first animation frame that finds the home view's root, noted by the page
+// when the driver reaches it before the view is there. Otherwise it is when the page's line
+// "kavel: get_settings answered" reached the output (the view is built from that reply in the
+// same task), and never earlier than the first contentful paint.
 async function pageTimes(app) {
   return waitFor(
     () =>
@@ -61,8 +61,9 @@ async function coldStart(index) {
       }`);
     const times = await pageTimes(app);
     const started = Number(fs.readFileSync(stamp, "utf8").trim()) / 1e6;
-    const fcp = times.fcp - started;
-    return { fcp, fcpInPage: times.fcpInPage, home: (times.home ?? times.fcp) - started };
+    const answered = await app.waitForOutput("kavel: get_settings answered");
+    const home = times.home ?? Math.max(times.fcp, answered.t);
+    return { fcp: times.fcp - started, fcpInPage: times.fcpInPage, home: home - started };
   } finally {
     fs.rmSync(stamp, { force: true });
     await app.stop();
