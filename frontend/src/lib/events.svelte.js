@@ -13,6 +13,10 @@ export function addNotice(kind, text) {
   announce(text);
 }
 
+function dropNotice(kind) {
+  session.notices = session.notices.filter((n) => n.kind !== kind);
+}
+
 export function dismissNotice(id) {
   session.notices = session.notices.filter((n) => n.id !== id);
 }
@@ -49,9 +53,11 @@ export function startListening() {
       report("event auth-state-changed", JSON.stringify({ isAuthenticated: snapshot?.isAuthenticated ?? false }));
       if (snapshot && typeof snapshot === "object") session.auth = snapshot;
     }),
-    listen("hotkey-conflict", (payload) =>
-      addNotice("hotkey", payloadText(payload, "Another program holds the shortcut; Kavel listens for it directly instead.")),
-    ),
+    // Sent after every registration of the shortcut: null when it went through, else the reason.
+    listen("hotkey-conflict", (payload) => {
+      if (payload == null || payload === "") dropNotice("hotkey");
+      else addNotice("hotkey", `The shortcut could not be registered: ${payloadText(payload, "unknown reason")}`);
+    }),
     listen("audio-device-disconnected", (payload) =>
       addNotice("microphone", `Microphone disconnected: ${payloadText(payload, "the input device went away")}`),
     ),
