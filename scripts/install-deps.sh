@@ -21,10 +21,10 @@ packages=(
   # the desktop test session
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
   python3-dbus python3-gi libglib2.0-bin espeak-ng sox x11-utils xdotool imagemagick
+  # page tests in the real engine (WebKitWebDriver)
+  webkit2gtk-driver gir1.2-gtk-3.0
   # media fixtures and the download and decoding benchmarks
   ffmpeg curl
-  # npm packages are fetched with the machine's node/npm
-  nodejs npm
 )
 
 missing=()
@@ -34,11 +34,13 @@ for p in "${packages[@]}"; do
   fi
 done
 
-# node and npm may come from outside Debian on some machines; a working npm is enough.
-if command -v npm >/dev/null 2>&1; then
-  filtered=()
-  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
-  missing=("${filtered[@]}")
+# Node.js and npm come with the machine, not from Debian (whose nodejs is too old for the
+# front end's build tool): check them, never install them.
+node_version=$(node --version 2>/dev/null || true)
+if ! command -v npm >/dev/null 2>&1 ||
+  ! printf '%s\n' v20.19.0 "$node_version" | sort -V -C 2>/dev/null || [[ $node_version != v* ]]; then
+  echo "install-deps: Node.js 20.19 or newer with npm is needed (found: ${node_version:-none})" >&2
+  exit 1
 fi
 
 if ((${#missing[@]} == 0)); then

@@ -12,8 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string source_file(const fs::path& relative) {
-  std::ifstream in(fs::path(KAVEL_SOURCE_DIR) / relative, std::ios::binary);
+std::string built_file(const fs::path& relative) {
+  std::ifstream in(fs::path(KAVEL_FRONTEND_DIST) / relative, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -23,7 +23,7 @@ TEST(FrontendTable, EveryEmbeddedFileComesBackAsItWasWritten) {
   for (const auto path : paths) {
     const auto asset = kavel::frontend_asset(path);
     ASSERT_TRUE(asset) << asset.error();
-    EXPECT_EQ(asset->body, source_file(fs::path("frontend") / fs::path(path).relative_path())) << path;
+    EXPECT_EQ(asset->body, built_file(fs::path(path).relative_path())) << path;
   }
   EXPECT_EQ(kavel::frontend_asset("/index.html")->content_type, "text/html; charset=utf-8");
 }

@@ -1,6 +1,7 @@
-// kavel-embed-frontend OUT_TABLE_CPP OUT_BLOB ROOT FILE...
-// Compresses every FILE (a path under ROOT) with brotli at the highest quality, appends the
-// results to OUT_BLOB and writes OUT_TABLE_CPP: one entry per file, sorted by its site path
+// kavel-embed-frontend OUT_TABLE_CPP OUT_BLOB ROOT
+// Compresses every file under ROOT (the built front end, walked at build time: its script and
+// stylesheet names carry content hashes) with brotli at the highest quality, appends the results
+// to OUT_BLOB and writes OUT_TABLE_CPP: one entry per file, sorted by its site path
 // ("/index.html"), with the offset and size of its compressed bytes and its original size.
 #include <brotli/encode.h>
 #include <fmt/format.h>
@@ -61,17 +62,18 @@ std::string cpp_string(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fputs("usage: kavel-embed-frontend OUT_TABLE_CPP OUT_BLOB ROOT FILE...\n", stderr);
+  if (argc != 4) {
+    std::fputs("usage: kavel-embed-frontend OUT_TABLE_CPP OUT_BLOB ROOT\n", stderr);
     return 2;
   }
   try {
-    const fs::path root = fs::weakly_canonical(argv[3]);
+    const fs::path root = fs::canonical(argv[3]);
     std::vector<std::pair<std::string, fs::path>> files;
-    for (int i = 4; i < argc; ++i) {
-      const fs::path file = fs::weakly_canonical(argv[i]);
-      files.emplace_back("/" + file.lexically_relative(root).generic_string(), file);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      files.emplace_back("/" + entry.path().lexically_relative(root).generic_string(), entry.path());
     }
+    if (files.empty()) throw std::runtime_error("no files under " + root.string());
     std::sort(files.begin(), files.end());
 
     std::ofstream blob(argv[2], std::ios::binary | std::ios::trunc);
@@ -93,7 +95,6 @@ int main(int argc, char** argv) {
       table += fmt::format("    {{{}, {}, {}, {}}},\n", cpp_string(e.site_path), e.offset, e.compressed_size,
                            e.original_size);
     }
-    if (entries.empty()) table += "    {\"\", 0, 0, 0},\n";
     table +=
         fmt::format("}};\nconst std::size_t kFrontendEntryCount = {};\n\n}}  // namespace kavel::frontend_detail\n",
                     entries.size());
