@@ -4,6 +4,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 #include <fmt/format.h>
@@ -11,8 +12,11 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdarg>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <type_traits>
 
@@ -33,6 +37,32 @@ std::string av_error_text(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(error, text, sizeof text);
   return text;
+}
+
+// FFmpeg's own messages go through our log under their own target. Its errors are about the
+// user's file, which the decode reports itself, so they are warnings here; its verbose and
+// debug output is dropped, as it can quote tags and header bytes of the file.
+constexpr const char* kFfmpegLogTarget = "kavel_lib::ffmpeg";
+
+std::optional<LogLevel> ffmpeg_log_level(int level) {
+  if (level <= AV_LOG_FATAL) return LogLevel::Error;
+  if (level <= AV_LOG_WARNING) return LogLevel::Warn;
+  if (level <= AV_LOG_INFO) return LogLevel::Debug;
+  return std::nullopt;
+}
+
+void route_ffmpeg_log(void* context, int level, const char* format, va_list arguments) {
+  // Whether the next piece starts a line and so gets the "[component @ address]" prefix.
+  thread_local int print_prefix = 1;
+  const auto mapped = ffmpeg_log_level(level);
+  char line[1024];
+  av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
+  if (mapped) log_engine_text(*mapped, kFfmpegLogTarget, line);
+}
+
+void install_ffmpeg_log_routing() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { av_log_set_callback(route_ffmpeg_log); });
 }
 
 bool is_io_end(int error) { return error == AVERROR_EOF || error == AVERROR(EIO); }
@@ -260,6 +290,7 @@ std::expected<std::vector<float>, std::string> to_16k(std::vector<float> mono, s
 }  // namespace
 
 std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& path) {
+  install_ffmpeg_log_routing();
   Input input;
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "audio/capture.h"
+#include "audio/processor.h"
 #include "audio/recording.h"
 #include "audio/state.h"
 #include "audio_fixture.h"
@@ -58,9 +61,14 @@ class PipeSource {
     if (!module_.empty()) run("pactl unload-module " + module_);
     module_.clear();
   }
+  // While a writer holds the FIFO open the source waits for data instead of posting silence, so
+  // a stream started afterwards receives exactly what is written.
+  void open_writer() {
+    if (fd_ < 0) fd_ = ::open(fifo_.c_str(), O_WRONLY);
+  }
   // Writes `bytes` in blocks of `block` bytes, one every 10 ms.
   void write_paced(std::span<const std::byte> bytes, std::size_t block) {
-    if (fd_ < 0) fd_ = ::open(fifo_.c_str(), O_WRONLY);
+    open_writer();
     ASSERT_GE(fd_, 0);
     for (std::size_t at = 0; at < bytes.size(); at += block) {
       const std::size_t n = std::min(block, bytes.size() - at);
@@ -95,6 +103,35 @@ std::optional<platform::CaptureDevice> device_named(const std::string& name) {
     if (device.name == name) return device;
   }
   return std::nullopt;
+}
+
+std::vector<std::byte> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), {});
+  const auto bytes = std::as_bytes(std::span(chars));
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<float> read_floats(const std::filesystem::path& path) {
+  const auto bytes = read_bytes(path);
+  std::vector<float> values(bytes.size() / sizeof(float));
+  std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+  return values;
+}
+
+// The signal-to-noise ratio in dB of `actual` against `reference`, the reference shifted by
+// `lag` samples, over the samples both have.
+double snr_db(const std::vector<float>& actual, const std::vector<float>& reference, int lag) {
+  double signal = 0.0;
+  double noise = 0.0;
+  for (std::size_t i = 0; i < actual.size(); ++i) {
+    const auto j = static_cast<std::ptrdiff_t>(i) - lag;
+    if (j < 0 || j >= static_cast<std::ptrdiff_t>(reference.size())) continue;
+    const double r = reference[static_cast<std::size_t>(j)];
+    signal += r * r;
+    noise += (actual[i] - r) * (actual[i] - r);
+  }
+  return 10.0 * std::log10(signal / std::max(noise, 1e-30));
 }
 
 template <class T>
@@ -157,6 +194,73 @@ TEST_F(DesktopCapture, BuffersArriveBitExactAndInOrder) {
     ASSERT_GE(static_cast<std::size_t>(received.end() - start), c.bytes.size());
     EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), start));
   }
+}
+
+// Speech band-limited to 8 kHz through the whole path, from the pipe to the pre-roll ring,
+// against the same steps done by sox: channel mean, the DC filter, its best resampler.
+TEST_F(DesktopCapture, SpeechReachesThePrerollRingAsSoxWouldConvertIt) {
+  struct Case {
+    std::string name;
+    const char* format;  // the source's and sox's sample format
+    const char* sox_encoding;
+    std::size_t sample_bytes;
+    int rate;
+    int channels;
+    const char* mean;  // sox's channel mean
+  };
+  const Case cases[] = {
+      {"kavel_speech_s16", "s16le", "-e signed-integer -b 16", 2, 48000, 2, "remix 1v0.5,2v0.5"},
+      {"kavel_speech_f32", "float32le", "-e floating-point -b 32", 4, 44100, 1, ""},
+  };
+  const auto folder = std::filesystem::temp_directory_path() / fmt::format("kavel-speech-path-{}", ::getpid());
+  std::filesystem::create_directories(folder);
+  const auto spoken = folder / "espeak.wav";
+  ASSERT_EQ(std::system(fmt::format("espeak-ng -w '{}' 'Seven silver swans swam silently past the harbour lights'",
+                                    spoken.string())
+                            .c_str()),
+            0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // At 16 kHz first, so nothing lies above 8 kHz; then the device's rate and channels.
+    const auto device_raw = folder / (c.name + ".raw");
+    const auto reference_raw = folder / (c.name + ".ref.f32");
+    const std::string raw_spec = fmt::format("-t raw -r {} {} -c {}", c.rate, c.sox_encoding, c.channels);
+    ASSERT_EQ(std::system(fmt::format("sox -V1 '{}' -r 16000 -t wav - gain -3 | sox -V1 - {} '{}' rate {}", spoken.string(),
+                                      raw_spec, device_raw.string(), c.rate)
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(fmt::format("sox -V1 {} '{}' -t raw -e floating-point -b 32 '{}' {} biquad 1 -1 0 1 {:.9g} 0 "
+                                      "rate -v 16000",
+                                      raw_spec, device_raw.string(), reference_raw.string(), c.mean,
+                                      -dc_filter_coefficient(static_cast<std::uint32_t>(c.rate)))
+                              .c_str()),
+              0);
+    const auto bytes = read_bytes(device_raw);
+    const auto reference = read_floats(reference_raw);
+    ASSERT_GT(reference.size(), 16000u);
+
+    PipeSource source(c.name, c.format, c.rate, c.channels);
+    ASSERT_TRUE(source.loaded());
+    source.open_writer();
+    AudioState audio;
+    ASSERT_TRUE(ensure_warm_stream(audio, c.name));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the stream is connected
+    source.write_paced(bytes, static_cast<std::size_t>(c.rate / 100 * c.channels) * c.sample_bytes);
+    const std::size_t expected = reference.size() - 10;
+    for (int i = 0; i < 500 && test_support::preroll_size(audio) < expected; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close_engine(audio);  // the converter's tail reaches the ring too
+    const auto ring = (*audio.preroll->lock())->ring;
+    const std::vector<float> received(ring.begin(), ring.end());
+    ASSERT_GE(received.size(), expected);
+
+    const double at_zero = snr_db(received, reference, 0);
+    std::printf("%s: %.1f dB against sox at lag 0\n", c.name.c_str(), at_zero);
+    EXPECT_GE(at_zero, 40.0);
+    for (int lag : {-3, -2, -1, 1, 2, 3}) EXPECT_LT(snr_db(received, reference, lag), at_zero) << "lag " << lag;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(DesktopCapture, DevicesDefaultAndRefusedFormats) {

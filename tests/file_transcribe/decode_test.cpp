@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "core/log.h"
@@ -139,6 +140,34 @@ TEST(DecodeAudioFile, FirstAudioTrackAfterAVideoTrack) {
   EXPECT_TRUE(decoded->samples == decode_audio_file(source)->samples);
 }
 
+TEST(DecodeAudioFile, MonoThenStereoMp3KeepsItsLength) {
+  MediaFolder media;
+  const std::string source = media.speech();
+  const std::string mono = media.convert(source, "mono.mp3", "-ac 1 -c:a libmp3lame -write_xing 0 -id3v2_version 0");
+  const std::string stereo = media.convert(source, "stereo.mp3", "-ac 2 -c:a libmp3lame -write_xing 0 -id3v2_version 0");
+  // Joined here, not by a shell's `cat ... >`: run() sends standard output to /dev/null.
+  const std::string joined = media.file("joined.mp3");
+  {
+    std::ofstream out(joined, std::ios::binary);
+    out << std::ifstream(mono, std::ios::binary).rdbuf() << std::ifstream(stereo, std::ios::binary).rdbuf();
+  }
+  const auto first = decode_audio_file(mono);
+  const auto second = decode_audio_file(stereo);
+  LogCapture log;
+  const auto both = decode_audio_file(joined);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(second) << second.error();
+  ASSERT_TRUE(both) << both.error();
+  // Averaged over the track header's one channel, the stereo half would come out twice as long.
+  EXPECT_NEAR(both->duration_seconds, first->duration_seconds + second->duration_seconds, 0.1);
+  // FFmpeg's own complaint about the join reaches our log as a warning of its own target.
+  bool ffmpeg_warned = false;
+  for (const auto& record : log.records()) {
+    ffmpeg_warned = ffmpeg_warned || (record.target == "kavel_lib::ffmpeg" && record.level == LogLevel::Warn);
+  }
+  EXPECT_TRUE(ffmpeg_warned);
+}
+
 TEST(DecodeAudioFile, DamagedFilesKeepWhatDecodes) {
   MediaFolder media;
   const std::string source = media.speech();
@@ -181,12 +210,15 @@ TEST(DecodeAudioFile, ErrorTexts) {
       {text_file, "Unsupported audio format or corrupt container: "},
       {header_only, "Audio file contains no decodable audio frames"},
   };
+  LogCapture log;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const auto decoded = decode_audio_file(c.path);
     ASSERT_FALSE(decoded);
     EXPECT_TRUE(decoded.error().starts_with(c.expected_prefix)) << decoded.error();
   }
+  // Whatever FFmpeg says about a file, it never quotes the file.
+  EXPECT_FALSE(log.contains_text("meeting notes"));
 }
 
 }  // namespace

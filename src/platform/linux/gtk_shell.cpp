@@ -20,6 +20,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "core/threads.h"
+#include "platform/linux/gtk_files.h"
 #include "platform/opener.h"
 
 namespace kavel::platform::linux_layer {
@@ -163,6 +164,46 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   g_bytes_unref(bytes);
 }
 
+// ---- automation (WebDriver) ------------------------------------------------------------------
+
+// The page tests drive the real windows through WebKitWebDriver, which starts the program with
+// WEBKIT_INSPECTOR_SERVER set. Both are needed, so a stray variable alone never opens the views
+// to another process.
+bool automation_requested() {
+  static const bool requested = [] {
+    const char* flag = std::getenv("KAVEL_AUTOMATION");
+    const char* server = std::getenv("WEBKIT_INSPECTOR_SERVER");
+    return flag != nullptr && std::string_view(flag) == "1" && server != nullptr && *server != '\0';
+  }();
+  return requested;
+}
+
+// A driver session asks for a browsing context: it gets the main window's view (the first one
+// configured: settings); the other windows' views are its further window handles.
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer) {
+  Shell* s = shell();
+  if (s == nullptr || !s->windows_built.load(std::memory_order_acquire) || s->windows.empty()) return nullptr;
+  return s->windows.front()->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  // The driver matches the capability browserName against this name.
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "kavel");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), nullptr);
+  log_info(kTarget, "Automation session started");
+}
+
+void allow_automation(WebKitWebContext* ctx) {
+  if (!automation_requested()) return;
+  log_warn(kTarget, "Automation mode is on: a WebDriver client can control the windows",
+           {{"inspector_server", std::getenv("WEBKIT_INSPECTOR_SERVER")}});
+  webkit_web_context_set_automation_allowed(ctx, TRUE);
+  g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), nullptr);
+}
+
 WebKitWebContext* web_context() {
   static WebKitWebContext* context = [] {
     WebKitWebContext* ctx = webkit_web_context_get_default();
@@ -170,6 +211,7 @@ WebKitWebContext* web_context() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
     webkit_security_manager_register_uri_scheme_as_secure(security, kSchemeName);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kSchemeName);
+    allow_automation(ctx);
     return ctx;
   }();
   return context;
@@ -274,6 +316,10 @@ bool answer_shell_call(Window& window, const PageCall& call) {
   if (name == "plugin:window|close") {
     gtk_window_close(GTK_WINDOW(window.widget));
     call.reply(null_reply());
+    return true;
+  }
+  if (name == "plugin:dialog|open") {
+    open_file_dialog(GTK_WINDOW(window.widget), call.args_json, call.reply);
     return true;
   }
   if (name == "plugin:deep-link|get_current") {
@@ -383,13 +429,15 @@ WebKitWebView* make_web_view(Window& window) {
   webkit_user_script_unref(script);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
-                                            "user-content-manager", content, nullptr));
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            automation_requested() ? TRUE : FALSE, nullptr));
   g_object_unref(content);  // the view keeps its own reference
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, console_to_stdout());
   webkit_settings_set_enable_developer_extras(settings, console_to_stdout());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &window);
+  watch_file_drops(GTK_WIDGET(view));
   return view;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs client.mjs with the SDK from package-lock.json, installed once (no install scripts) into
 # the deps cache under a folder named by the lock's hash.
-#   run.sh KAVEL_IPC
+#   run.sh ipc KAVEL_IPC   or   run.sh app KAVEL   (see client.mjs)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cache=${KAVEL_DEPS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kavel-deps}
@@ -15,4 +15,4 @@ if [[ ! -d "$sdk/node_modules" ]]; then
   # Another run may have finished first; either copy will do.
   mv -T "$tmp" "$sdk" 2>/dev/null || rm -rf "$tmp"
 fi
-exec node "$here/client.mjs" "$1" "$sdk"
+exec node "$here/client.mjs" "$1" "$2" "$sdk"

@@ -1,0 +1,124 @@
+// Files from the desktop into the page: paths of files dropped on the window arrive as the
+// shell's drop event, and "plugin:dialog|open" answers with the paths chosen in the native
+// dialog (null when cancelled).
+import assert from "node:assert/strict";
+import { execFile, spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { promisify } from "node:util";
+
+import { launch, sleep, waitFor, withTimeout } from "./harness.mjs";
+
+const run = promisify(execFile);
+const xdotool = (...args) => run("/usr/bin/xdotool", args, { timeout: 10000 });
+
+// Audio files with names that need care: a space, non-ASCII letters.
+function makeFiles(folder) {
+  return ["one take.wav", "zwei-Übung.mp3"].map((name) => {
+    const file = path.join(folder, name);
+    fs.writeFileSync(file, "not really audio");
+    return file;
+  });
+}
+
+// Answers the dialog titled `title` once it shows: types `file` into its location field and
+// accepts, or presses Escape when `file` is null. Keys go through XTest to the focused window.
+async function answerDialog(title, file) {
+  const { stdout } = await waitFor(
+    () => xdotool("search", "--onlyvisible", "--name", `^${title}$`).catch(() => null),
+    `the dialog "${title}"`,
+  );
+  const id = stdout.trim().split("\n").pop();
+  await xdotool("windowfocus", "--sync", id); // no window manager: focus it directly
+  await sleep(300);
+  if (file === null) {
+    await xdotool("key", "Escape");
+    return;
+  }
+  await xdotool("key", "ctrl+l");
+  await sleep(300);
+  await xdotool("type", "--delay", "20", file);
+  await sleep(300);
+  await xdotool("key", "Return");
+}
+
+test("the open dialog answers the chosen path, an array when multiple, null when cancelled", async () => {
+  const app = await launch();
+  try {
+    const [first] = makeFiles(app.appdata);
+    const cases = [
+      { options: { title: "Pick one", filters: [{ name: "Audio", extensions: ["wav", "mp3"] }] }, answer: first, want: first },
+      { options: { title: "Pick many", multiple: true }, answer: first, want: [first] },
+      { options: { title: "Pick none" }, answer: null, want: null },
+    ];
+    for (const { options, answer, want } of cases) {
+      const reply = app.invoke("plugin:dialog|open", { options });
+      await answerDialog(options.title, answer);
+      assert.deepEqual(await reply, { ok: want }, options.title);
+    }
+  } finally {
+    await app.stop();
+  }
+});
+
+const jobNames = (app) =>
+  app.script(`return [...document.querySelectorAll('[data-view="audio-files"] li strong')].map((e) => e.textContent)`);
+
+test("the audio files view queues what the dialog chose", async () => {
+  const app = await launch();
+  try {
+    const [file] = makeFiles(app.appdata);
+    await app.click("Audio files", { within: "nav" });
+    await app.click("Choose files…");
+    await answerDialog("Open File", file);
+    await waitFor(async () => (await jobNames(app)).includes(path.basename(file)), "the chosen file in the job list");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("files dropped on the window reach the page as the drop event with their paths, and get queued", async () => {
+  const app = await launch();
+  let source;
+  try {
+    const files = makeFiles(app.appdata);
+    await app.driver.manage().window().setRect({ x: 300, y: 0, width: 800, height: 560 });
+    await app.click("Audio files", { within: "nav" });
+    await app.script(`window.__drops = [];
+      window.addEventListener("shell://drag-drop", (e) => window.__drops.push(e.detail));`);
+
+    source = spawn("/usr/bin/python3", [path.join(import.meta.dirname, "drag_source.py"), "0", "0", ...files], {
+      stdio: ["pipe", "pipe", "inherit"],
+    });
+    await withTimeout(new Promise((resolve) => source.stdout.once("data", resolve)), "the drag source window");
+    await sleep(500);
+    await xdotool("mousemove", "--sync", "60", "30");
+    await xdotool("mousedown", "1");
+    for (let x = 70; x <= 700; x += 30) {
+      await xdotool("mousemove", "--sync", String(x), String(Math.min(300, 30 + x / 2)));
+      await sleep(30);
+    }
+    await sleep(300);
+    await xdotool("mouseup", "1");
+
+    const drops = await waitFor(
+      async () => {
+        const seen = await app.script("return window.__drops");
+        return seen.length > 0 ? seen : null;
+      },
+      "the drop event in the page",
+    );
+    assert.equal(drops.length, 1);
+    assert.deepEqual(drops[0].paths, files);
+    assert.equal(typeof drops[0].position.x, "number");
+    await waitFor(
+      async () => (await jobNames(app)).sort().join("|") === files.map((f) => path.basename(f)).sort().join("|"),
+      "both dropped files in the job list",
+    );
+  } finally {
+    source?.stdin.end();
+    source?.kill();
+    await app.stop();
+  }
+});

@@ -1,0 +1,106 @@
+// Lists with outside text: a history.json whose dictations hold markup and line breaks shows
+// them as text (no element made from them, no script run), and its entries delete one by one
+// and all at once after a confirmation.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { Key } from "selenium-webdriver";
+
+import { launch, waitFor } from "./harness.mjs";
+
+const HOSTILE = '<img src=x onerror="window.__pwned = 1">\nsecond line & <b>bold</b>';
+const HISTORY = [
+  { id: "hist-1765900000000", text: HOSTILE, timestamp: 1765900000000, formatted_time: "15:46 UTC",
+    duration_ms: 2400, model_name: "ggml-base.en-q5_1.bin", wpm: 100, word_count: 4 },
+  { id: "hist-1765800000000", text: "plain dictation", timestamp: 1765800000000, formatted_time: "12:00 UTC",
+    duration_ms: 1000, model_name: "ggml-base.en-q5_1.bin", wpm: 120, word_count: 2 },
+];
+
+const itemTexts = (app) =>
+  app.script(`return [...document.querySelectorAll('[data-view="home"] li')].map((li) => li.querySelector("p")?.textContent)`);
+
+test("history with markup and line breaks shows as text; entries delete, and clear after a confirm", async () => {
+  const app = await launch({ files: { "history.json": HISTORY } });
+  try {
+    const texts = await waitFor(async () => ((await itemTexts(app)).length === 2 ? itemTexts(app) : null), "two history entries");
+    assert.deepEqual(texts, [HOSTILE, "plain dictation"]);
+    assert.equal(await app.script(`return document.querySelectorAll('[data-view="home"] li img, [data-view="home"] li b').length`), 0);
+    assert.equal(await app.script("return window.__pwned ?? null"), null);
+    // The line break is shown as one, not folded into a space.
+    const shown = await app.script(`return document.querySelector('[data-view="home"] li p').innerText`);
+    assert.ok(shown.includes("\nsecond line"), JSON.stringify(shown));
+
+    // Delete the first entry by keyboard.
+    const remove = await app.find("Delete", { within: '[data-view="home"] li' });
+    await remove.sendKeys(Key.ENTER);
+    await waitFor(() => app.readJson("history.json").length === 1, "one entry left in history.json");
+    assert.equal(app.readJson("history.json")[0].text, "plain dictation");
+
+    // Clear: the first step only asks; Escape backs out, the confirmation clears.
+    await app.click("Clear history");
+    await (await app.find("Keep")).sendKeys(Key.ESCAPE);
+    await app.find("Clear history");
+    assert.equal(app.readJson("history.json").length, 1);
+    await app.click("Clear history");
+    await app.click("Clear all");
+    await waitFor(() => app.readJson("history.json").length === 0, "an empty history.json");
+    await waitFor(async () => (await itemTexts(app)).length === 0, "an empty list");
+  } finally {
+    await app.stop();
+  }
+});
+
+// The dictionary and the snippets, by keyboard: add, edit, delete, each checked in settings.json.
+// Entries carry markup and the snippet a line break: stored and shown as typed.
+const LISTS = [
+  {
+    view: "Dictionary", key: "custom_dictionary", add: "Add word",
+    fields: ["When I say", "Write"], entry: ["kay vel <b>", "Kavel <b>"], edited: "Kavel & co",
+  },
+  {
+    view: "Snippets", key: "snippets", add: "Add snippet",
+    fields: ["Trigger phrase", "Expands to"], entry: ["my sig <i>", "Best,\nKim <i>"], edited: "Cheers,\nKim",
+  },
+];
+
+// The keys that type `text`: a line break is the Enter key (the driver types no "\n" itself).
+const keysFor = (text) => text.split("\n").join(Key.ENTER);
+
+test("dictionary and snippets: add, edit and delete by keyboard, markup stored and shown as text", async () => {
+  const app = await launch();
+  try {
+    for (const { view, key, add, fields, entry, edited } of LISTS) {
+      const label = `${view}:`;
+      const stored = () => app.readSettings()[key] ?? [];
+      const storedEntry = () => stored().find((e) => Object.values(e).includes(entry[0]));
+      const viewRoot = `[data-view="${view.toLowerCase()}"]`;
+      await app.click(view, { within: "nav" });
+
+      await (await app.find(fields[0], { within: `${viewRoot} form`, roles: ["textbox"] })).sendKeys(entry[0]);
+      await (await app.find(fields[1], { within: `${viewRoot} form`, roles: ["textbox"] })).sendKeys(keysFor(entry[1]));
+      await (await app.find(add, { within: viewRoot, roles: ["button"] })).sendKeys(Key.ENTER);
+      const added = await waitFor(storedEntry, `${label} the new entry in settings.json`);
+      assert.deepEqual(Object.values(added).filter((v) => v !== added.id), entry, label);
+      const shown = await waitFor(
+        () => app.script(`return [...document.querySelectorAll('${viewRoot} li .item-text')].map((p) => p.textContent)`)
+          .then((texts) => (texts.includes(entry[0]) ? texts : null)),
+        `${label} the entry in the list`,
+      );
+      assert.ok(shown.includes(entry[1]), `${label} ${JSON.stringify(shown)}`);
+      assert.equal(await app.script(`return document.querySelectorAll('${viewRoot} li b, ${viewRoot} li i').length`), 0);
+
+      await (await app.find(`Edit ${entry[0]}`, { within: viewRoot })).sendKeys(Key.ENTER);
+      const second = await app.find(fields[1], { within: `${viewRoot} li form`, roles: ["textbox"] });
+      await second.clear();
+      await second.sendKeys(keysFor(edited));
+      await (await app.find("Save", { within: `${viewRoot} li form` })).sendKeys(Key.ENTER);
+      await waitFor(() => Object.values(storedEntry() ?? {}).includes(edited), `${label} the edit in settings.json`);
+      assert.equal(stored().filter((e) => e.id === added.id).length, 1, `${label} edited in place`);
+
+      await (await app.find(`Delete ${entry[0]}`, { within: viewRoot })).sendKeys(Key.ENTER);
+      await waitFor(() => !storedEntry(), `${label} the entry gone from settings.json`);
+    }
+  } finally {
+    await app.stop();
+  }
+});

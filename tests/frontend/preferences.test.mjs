@@ -1,0 +1,171 @@
+// Every preference control, used by keyboard only, against its settings.json key: a switch
+// flips with Space, a list moves with an arrow key, a slider steps with an arrow key, and the
+// stored value is then the one the control shows. A setter whose subsystem is not in this build
+// shows "… is not available in this build yet" at its control instead, and nothing is stored.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { Key } from "selenium-webdriver";
+
+import { launch, QUIET_SETTINGS, waitFor } from "./harness.mjs";
+
+// [view in the navigation, settings.json key]. Within a view, a control that another one shows
+// or hides comes before it (the tone before smart cleanup, the target before translation).
+const PREFERENCES = [
+  ["Home", "is_paused"],
+  ["Settings", "mode"],
+  ["Settings", "auto_stop_silence"],
+  ["Settings", "injection_method"],
+  ["Settings", "add_trailing_space"],
+  ["Settings", "auto_copy_to_clipboard"],
+  ["Settings", "media_pause_enabled"],
+  ["Settings", "sound_cues"],
+  ["Settings", "mic_device"],
+  ["Settings", "whisper_sensitivity"],
+  ["Settings", "whisper_mode"],
+  ["Settings", "overlay_style"],
+  ["Settings", "overlay_position"],
+  ["Settings", "overlay_theme"],
+  ["Settings", "overlay_show_timer"],
+  ["Settings", "history_enabled"],
+  ["Settings", "sync_history"],
+  ["Settings", "start_on_boot"],
+  ["Settings", "mcp_server_enabled"],
+  ["Style", "remove_filler_words"],
+  ["Style", "auto_capitalize"],
+  ["Style", "collapse_repeated_words"],
+  ["Style", "spoken_commands"],
+  ["Style", "self_correction_enabled"],
+  ["Style", "punctuation_density"],
+  ["Style", "auto_list_formatting"],
+  ["Style", "numbers_and_units_formatting"],
+  ["Style", "inline_math_enabled"],
+  ["Style", "smart_question_detection"],
+  ["Style", "smart_continuation_casing"],
+  ["Style", "smart_datetime_formatting"],
+  ["Style", "smart_url_email_formatting"],
+  ["Style", "smart_enclosures_enabled"],
+  ["Style", "smart_casing_formatting"],
+  ["Style", "smart_table_formatting"],
+  ["Style", "markdown_formatting_enabled"],
+  ["Style", "tech_jargon_formatting"],
+  ["Style", "smart_paths_and_callouts"],
+  ["Style", "smart_coding_snippets"],
+  ["Style", "smart_tone_and_directives"],
+  ["Style", "spoken_emojis_enabled"],
+  ["Style", "conversational_acronyms_enabled"],
+  ["Style", "smart_multilingual_mode"],
+  ["Style", "smart_cleanup_tone"],
+  ["Style", "smart_cleanup_enabled"],
+  ["Style", "per_app_profiles_enabled"],
+  ["Style", "translation_target"],
+  ["Style", "translation_mode"],
+  ["Style", "dev_mode_auto_detect"],
+  ["Style", "voice_commands_enabled"],
+  ["Style", "dev_mode_enabled"],
+  ["Style", "transform_selection_enabled"],
+  ["Models", "language"],
+  ["Models", "gpu_acceleration"],
+];
+
+// Shortcut recorders: Enter starts the recording, the chord is the shortcut.
+const SHORTCUTS = [
+  ["Settings", "hotkey", Key.chord(Key.CONTROL, Key.SHIFT, "k"), "Ctrl+Shift+K"],
+  ["Style", "transform_hotkey", Key.chord(Key.CONTROL, Key.ALT, "t"), "Ctrl+Alt+T"],
+];
+
+const NOT_BUILT = "is not available in this build yet";
+
+// The control's kind, its shown value and the text around it (its setting's block).
+function describe(app, key) {
+  return app.script(
+    `const el = document.querySelector('[data-setting="' + arguments[0] + '"]');
+     if (!el) return null;
+     const value = el.type === "checkbox" ? el.checked : el.tagName === "SELECT" || el.type === "range" ? el.value : null;
+     const options = el.tagName === "SELECT" ? [...el.options].map((o) => o.value) : null;
+     const block = el.closest(".setting") ?? el.parentElement;
+     return { kind: el.type, value, options, index: el.selectedIndex ?? null,
+              step: el.step ? Number(el.step) : null, max: el.max ? Number(el.max) : null, text: block.innerText };`,
+    key,
+  );
+}
+
+// The keys that change the control, and the value it then shows.
+function keyboardChange(control) {
+  switch (control.kind) {
+    case "checkbox":
+      return { keys: Key.SPACE, shown: !control.value };
+    case "select-one": {
+      const down = control.index + 1 < control.options.length;
+      return { keys: down ? Key.ARROW_DOWN : Key.ARROW_UP, shown: control.options[control.index + (down ? 1 : -1)] };
+    }
+    case "range": {
+      const up = Number(control.value) + control.step <= control.max;
+      return { keys: up ? Key.ARROW_RIGHT : Key.ARROW_LEFT, shown: String(Number(control.value) + (up ? 1 : -1) * control.step) };
+    }
+    default:
+      throw new Error(`no keyboard rule for a control of kind ${control.kind}`);
+  }
+}
+
+const stored = (app, key) => app.readSettings()[key];
+const storedAs = (value, shown) =>
+  typeof shown === "boolean" ? Boolean(value) === shown : typeof value === "number" ? value === Number(shown) : String(value ?? "") === shown;
+
+async function openView(app, view) {
+  const id = view.toLowerCase();
+  await app.click(view, { within: "nav" });
+  await waitFor(() => app.script(`return !!document.querySelector('[data-view="${id}"]')`), `the ${view} view`);
+}
+
+test("every preference control changes its settings.json key by keyboard", async (t) => {
+  // The MCP switch starts a server: on a port of its own, never the default one.
+  const app = await launch({ settings: { ...QUIET_SETTINGS, mcp_port: 20000 + (process.pid % 20000) } });
+  const outcome = {};
+  try {
+    let view = null;
+    for (const [viewName, key] of PREFERENCES) {
+      if (viewName !== view) {
+        await openView(app, viewName);
+        view = viewName;
+      }
+      const before = await waitFor(() => describe(app, key), `the control of ${key} in ${viewName}`, 5000);
+      const { keys, shown } = keyboardChange(before);
+      await app.driver.findElement({ css: `[data-setting="${key}"]` }).sendKeys(keys);
+      outcome[key] = await waitFor(
+        async () => {
+          const now = await describe(app, key);
+          if (now?.text.includes(NOT_BUILT)) return "not built";
+          return storedAs(stored(app, key), shown) && now?.value === shown ? "stored" : null;
+        },
+        `${key} to be stored as ${JSON.stringify(shown)}`,
+        10000,
+      );
+      if (outcome[key] === "not built") assert.equal(storedAs(stored(app, key), before.value), true, `${key} changed although refused`);
+    }
+    for (const [viewName, key, chord, text] of SHORTCUTS) {
+      await openView(app, viewName);
+      const recorder = await app.driver.findElement({ css: `[data-setting="${key}"]` });
+      await recorder.sendKeys(Key.ENTER);
+      await recorder.sendKeys(chord);
+      outcome[key] = await waitFor(
+        async () => {
+          if ((await describe(app, key))?.text.includes(NOT_BUILT)) return "not built";
+          return stored(app, key) === text ? "stored" : null;
+        },
+        `${key} stored as ${text}`,
+        10000,
+      );
+    }
+  } finally {
+    await app.stop();
+  }
+  const refused = Object.keys(outcome).filter((key) => outcome[key] === "not built");
+  if (refused.length) t.diagnostic(`not in this build: ${refused.join(", ")}`);
+  const all = [...PREFERENCES, ...SHORTCUTS].map(([, key]) => key);
+  assert.deepEqual(Object.keys(outcome).sort(), [...all].sort());
+  // Most preferences belong to subsystems that are built: a front end that only ever shows the
+  // refusal would pass the loop above.
+  const storedCount = Object.values(outcome).filter((o) => o === "stored").length;
+  assert.ok(storedCount >= all.length - 5, `only ${storedCount} of ${all.length} stored: ${JSON.stringify(outcome)}`);
+});
