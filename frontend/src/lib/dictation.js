@@ -1,6 +1,6 @@
 // Texts for the states of "dictation-state" (the overlay and the home view show them).
 export const STATE_TEXT = {
-  idle: "",
+  idle: "Ready",
   listening: "Listening…",
   transcribing: "Transcribing…",
   done: "Done",
