@@ -28,23 +28,13 @@ const OVERLAY_STATES = [
   { state: "done", message: "Opened https://example.com" },
 ];
 
-// Violations known and reported to the front end, passed over until it mends them (then delete
-// the row): the shortcut recorder is named by its label alone while it shows the shortcut, so a
-// speech user saying what they see does not reach it.
-const KNOWN_VIOLATIONS = [{ what: "Settings", id: "label-content-name-mismatch", node: ".hotkey" }];
-
-const known = (what, violation) =>
-  violation.nodes.every((node) =>
-    KNOWN_VIOLATIONS.some((k) => k.what === what && k.id === violation.id && k.node === node),
-  );
-
 // What is wrong with the page as it stands: controls without a name, axe-core's violations and a
 // sideways scroll; empty when nothing is.
 async function pageProblems(app, what) {
   const problems = [];
   const unnamed = (await app.namedControls()).filter((control) => control.name === "");
   if (unnamed.length) problems.push({ what, unnamed });
-  const violations = (await app.axeViolations()).filter((violation) => !known(what, violation));
+  const violations = await app.axeViolations();
   if (violations.length) problems.push({ what, violations });
   const overflow = await app.script("return document.documentElement.scrollWidth - document.documentElement.clientWidth");
   if (overflow > 0) problems.push({ what, scrollsSideways: overflow });
