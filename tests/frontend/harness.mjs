@@ -1,19 +1,21 @@
 // Drives the real `kavel` executable through WebKitWebDriver inside scripts/desktop-session.sh.
 //
-//   import { launch } from "./harness.mjs";
-//   const app = await launch({ settings: { onboarding_completed: true } });
+//   import { launch, waitFor } from "./harness.mjs";
+//   const app = await launch();                      // settings.json: QUIET_SETTINGS
 //   try {
-//     await app.click("Dictionary");
-//     assert.equal(await app.readSettings().then((s) => s.hotkey), "Ctrl+Alt+Space");
+//     await app.click("Pause dictation");            // by accessible name
+//     await waitFor(() => app.readSettings().is_paused, "the pause in settings.json");
 //   } finally {
 //     await app.stop();
 //   }
 //
-// Each launch gets its own APPDATA folder, its own driver (a process group of its own, so that
-// stop() ends the driver and the application it started together) and a log file holding the
-// application's output, the page's console lines included (KAVEL_WEBVIEW_CONSOLE). Elements are
-// found by their accessible name as axe-core computes it (injected into the page on first use).
+// Each launch gets its own APPDATA folder and its own driver (a process group of its own, so that
+// stop() ends the driver and the application it started together). The application's output,
+// the page's console lines included (KAVEL_WEBVIEW_CONSOLE), is kept line by line with arrival
+// times and saved to the artefacts folder at stop(). Elements are found by their accessible name
+// as axe-core computes it (injected into the page on first use; it runs under the page's CSP).
 // Everything waits with a time-out: a hung page fails the test instead of the run.
+// ctest sets KAVEL_APP, KAVEL_IPC, KAVEL_DESKTOP_CTL and KAVEL_TEST_ARTEFACTS.
 import { spawn, execFile } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
