@@ -92,6 +92,11 @@ test("every overlay state shows its text, has named controls and no axe violatio
       await app.screenshot(`overlay-${label.replaceAll(/[^a-z0-9-]+/gi, "_")}`);
     }
     assert.deepEqual(problems, []);
+    // Nobody clicks the overlay: its sound cues need a context that starts without a gesture.
+    const audio = await app.script(
+      `const context = new AudioContext(); return new Promise((done) => setTimeout(() => done(context.state), 500));`,
+    );
+    assert.equal(audio, "running");
   } finally {
     await app.stop();
   }

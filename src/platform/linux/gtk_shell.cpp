@@ -428,10 +428,16 @@ WebKitWebView* make_web_view(Window& window) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
+  // The overlay is never clicked, so its sound cues could never start an AudioContext under the
+  // default autoplay policy.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", window.spec.label == "overlay" ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context(),
-                                            "user-content-manager", content, "is-controlled-by-automation",
-                                            automation_requested() ? TRUE : FALSE, nullptr));
+                                            "user-content-manager", content, "website-policies", policies,
+                                            "is-controlled-by-automation", automation_requested() ? TRUE : FALSE,
+                                            nullptr));
   g_object_unref(content);  // the view keeps its own reference
+  g_object_unref(policies);
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, console_to_stdout());
   webkit_settings_set_enable_developer_extras(settings, console_to_stdout());
