@@ -137,18 +137,14 @@ CommandResult run_command(std::vector<std::string> argv, std::chrono::millisecon
   return result;
 }
 
-Probe::Probe(std::vector<std::string> extra_args, std::vector<std::string> env)
-    : process_([&] {
-        std::vector<std::string> argv{KAVEL_SHELL_PROBE};
-        argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-        return argv;
-      }(), std::move(env)) {}
+JsonLinesPeer::JsonLinesPeer(std::vector<std::string> argv, std::vector<std::string> env)
+    : process_(std::move(argv), std::move(env)) {}
 
-bool Probe::ready() {
-  return !wait_for([](const nlohmann::json& line) { return line.value("ready", false); }).is_null();
+nlohmann::json JsonLinesPeer::ready(std::chrono::milliseconds timeout) {
+  return wait_for([](const nlohmann::json& line) { return line.value("ready", false); }, timeout);
 }
 
-nlohmann::json Probe::wait_for(const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout) {
+nlohmann::json JsonLinesPeer::wait_for(const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout) {
   auto matches = [&](const std::string& text) {
     nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
     return !line.is_discarded() && line.is_object() && match(line) ? line : nlohmann::json();
@@ -165,14 +161,24 @@ nlohmann::json Probe::wait_for(const std::function<bool(const nlohmann::json&)>&
   return nullptr;
 }
 
-nlohmann::json Probe::request(nlohmann::json body) {
+nlohmann::json JsonLinesPeer::request(nlohmann::json body, std::chrono::milliseconds timeout) {
   const int id = next_id_++;
   body["id"] = id;
   process_.write_line(body.dump());
-  nlohmann::json answer = wait_for([id](const nlohmann::json& line) { return line.contains("id") && line["id"] == id; });
+  nlohmann::json answer =
+      wait_for([id](const nlohmann::json& line) { return line.contains("id") && line["id"] == id; }, timeout);
   if (answer.is_object()) answer.erase("id");
   return answer;
 }
+
+Probe::Probe(std::vector<std::string> extra_args, std::vector<std::string> env)
+    : JsonLinesPeer(
+          [&] {
+            std::vector<std::string> argv{KAVEL_SHELL_PROBE};
+            argv.insert(argv.end(), extra_args.begin(), extra_args.end());
+            return argv;
+          }(),
+          std::move(env)) {}
 
 nlohmann::json Probe::eval(const std::string& window, const std::string& body) {
   return request({{"op", "eval"}, {"window", window}, {"js", body}});

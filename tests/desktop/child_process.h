@@ -52,18 +52,31 @@ struct CommandResult {
 };
 CommandResult run_command(std::vector<std::string> argv, std::chrono::milliseconds timeout = 30s);
 
+// A JSON-lines conversation with a helper program: requests carry an "id" that the answer repeats.
+class JsonLinesPeer {
+ public:
+  explicit JsonLinesPeer(std::vector<std::string> argv, std::vector<std::string> env = {});
+
+  ChildProcess& process() { return process_; }
+  // Waits for the program's {"ready": true, ...} line and returns it; null on time-out.
+  nlohmann::json ready(std::chrono::milliseconds timeout = 30s);
+  // Sends a request and returns its answer ({"ok": ...} or {"err": ...}); null on time-out.
+  nlohmann::json request(nlohmann::json request, std::chrono::milliseconds timeout = 30s);
+  // The first line (already read or still to come) that `match` accepts; null on time-out.
+  nlohmann::json wait_for(const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout = 30s);
+
+ private:
+  ChildProcess process_;
+  int next_id_ = 1;
+};
+
 // A JSON-lines conversation with kavel-shell-probe (see shell_probe.cpp).
-class Probe {
+class Probe : public JsonLinesPeer {
  public:
   explicit Probe(std::vector<std::string> extra_args = {}, std::vector<std::string> env = {});
 
-  ChildProcess& process() { return process_; }
   // Waits for the probe's {"ready": true}.
-  bool ready();
-  // Sends a request and returns its answer ({"ok": ...} or {"err": ...}); null on time-out.
-  nlohmann::json request(nlohmann::json request);
-  // The first line (already read or still to come) that `match` accepts; null on time-out.
-  nlohmann::json wait_for(const std::function<bool(const nlohmann::json&)>& match, std::chrono::milliseconds timeout = 30s);
+  bool ready() { return !JsonLinesPeer::ready().is_null(); }
   // Runs an async function body in a page and returns its awaited value (or {"err": ...}).
   nlohmann::json eval(const std::string& window, const std::string& body);
   // Polls `condition` (a JS expression) in the page until it holds; returns the last value of
@@ -71,10 +84,6 @@ class Probe {
   nlohmann::json eval_when(const std::string& window, const std::string& condition, const std::string& value);
   // Waits until the window's page is the front end, loaded.
   bool page_loaded(const std::string& window);
-
- private:
-  ChildProcess process_;
-  int next_id_ = 1;
 };
 
 // The folder of the test artefacts (screenshots), created on demand.
