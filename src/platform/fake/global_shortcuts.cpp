@@ -7,6 +7,7 @@
 
 #include "platform/fake/control.h"
 #include "platform/global_shortcuts.h"
+#include "platform/common/key_state.h"
 #include "platform/keyboard.h"
 
 namespace kavel::platform {
@@ -82,14 +83,7 @@ std::expected<void, std::string> run_key_event_loop(KeyEventHandler on_event, vo
   return {};
 }
 
-bool key_is_down(std::uint16_t vk) {
-  switch (vk) {
-    case 0x10: return down(0x10) || down(0xA0) || down(0xA1);
-    case 0x11: return down(0x11) || down(0xA2) || down(0xA3);
-    case 0x12: return down(0x12) || down(0xA4) || down(0xA5);
-    default: return down(vk);
-  }
-}
+bool key_is_down(std::uint16_t vk) { return key_or_either_side_down(vk, down); }
 
 namespace fake {
 
