@@ -16,13 +16,7 @@
 #include "platform/global_shortcuts.h"
 #include "settings/state.h"
 #include "support/eventually.h"
-
-// Last: Xlib's macros (None, Bool, ...) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XInput.h>
-#include <X11/extensions/XInput2.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "x_keyboard.h"  // last: Xlib's macros
 
 namespace kavel {
 namespace {
@@ -32,64 +26,6 @@ using test_support::eventually;
 using namespace std::chrono_literals;
 
 platform::Shortcut shortcut(const char* text) { return *platform::parse_shortcut(text); }
-
-// A second X client: presses keys as the user or as a program, and grabs keys of its own.
-class Keyboard {
- public:
-  Keyboard() : display_(XOpenDisplay(nullptr)) {
-    int count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
-    for (int i = 0; i < count; ++i) {
-      if (std::string_view(devices[i].name) == "Xvfb keyboard") device_ = XOpenDevice(display_, devices[i].deviceid);
-    }
-    XIFreeDeviceInfo(devices);
-  }
-  ~Keyboard() {
-    if (device_ != nullptr) XCloseDevice(display_, device_);
-    XCloseDisplay(display_);
-  }
-  bool ready() const { return device_ != nullptr; }
-
-  void user(KeySym keysym, bool press) {
-    XTestFakeDeviceKeyEvent(display_, device_, keycode(keysym), press, nullptr, 0, CurrentTime);
-    XSync(display_, False);
-  }
-  void program(KeySym keysym, bool press) {
-    XTestFakeKeyEvent(display_, keycode(keysym), press, CurrentTime);
-    XSync(display_, False);
-  }
-  // Grabs the combination for this client; false on BadAccess.
-  bool grab(KeySym keysym, unsigned modifiers) {
-    g_refused = false;
-    auto previous = XSetErrorHandler([](Display*, XErrorEvent* e) {
-      if (e->error_code == BadAccess) g_refused = true;
-      return 0;
-    });
-    XGrabKey(display_, keycode(keysym), modifiers, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    return !g_refused;
-  }
-  void ungrab(KeySym keysym, unsigned modifiers) {
-    XUngrabKey(display_, keycode(keysym), modifiers, DefaultRootWindow(display_));
-    XSync(display_, False);
-  }
-  // Whether another client holds the whole keyboard (an active grab).
-  bool keyboard_taken() {
-    const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
-                                     CurrentTime);
-    if (result == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
-    XSync(display_, False);
-    return result == AlreadyGrabbed;
-  }
-
- private:
-  KeyCode keycode(KeySym keysym) { return XKeysymToKeycode(display_, keysym); }
-
-  static inline bool g_refused = false;
-  Display* display_;
-  XDevice* device_ = nullptr;
-};
 
 class DesktopShortcuts : public ::testing::Test {
  protected:
@@ -107,12 +43,7 @@ class DesktopShortcuts : public ::testing::Test {
     for (const auto& held : {"Ctrl+Alt+Space", "Ctrl+Alt+K", "Ctrl+Alt+P"}) platform::unregister_shortcut(shortcut(held));
   }
 
-  void chord(std::initializer_list<KeySym> keysyms, bool as_user = true) {
-    for (KeySym k : keysyms) as_user ? keys_.user(k, true) : keys_.program(k, true);
-    for (KeySym k : keysyms) as_user ? keys_.user(k, false) : keys_.program(k, false);
-  }
-
-  Keyboard keys_;
+  test::Keyboard keys_;
   SettingsState* settings_ = nullptr;
 };
 
@@ -139,9 +70,12 @@ TEST_F(DesktopShortcuts, AGrabbedShortcutReportsOnePressAndItsReleaseWithoutKeep
   ASSERT_TRUE(eventually([&] { return count() == 2; }, 10s));
   keys_.user(XK_Alt_L, false);
   keys_.user(XK_Control_L, false);
+  keys_.chord({XK_Control_L, XK_Alt_L, XK_space});  // the next press is reported again
+  ASSERT_TRUE(eventually([&] { return count() == 4; }, 10s));
   std::this_thread::sleep_for(200ms);
   std::lock_guard lock(mutex);
-  EXPECT_EQ(seen, (std::vector{ShortcutState::Pressed, ShortcutState::Released}));
+  EXPECT_EQ(seen, (std::vector{ShortcutState::Pressed, ShortcutState::Released, ShortcutState::Pressed,
+                               ShortcutState::Released}));
   platform::set_shortcut_handler(nullptr);
 }
 
@@ -187,13 +121,13 @@ TEST_F(DesktopShortcuts, TheHookStartsAndStopsSessionsOnRealKeysOnly) {
   ASSERT_TRUE(register_primary_hotkey("Ctrl+Super"));
   EXPECT_TRUE(logs.contains_text("Custom key combination handled natively by low-level keyboard hook"));
 
-  chord({XK_Control_L, XK_Super_L}, /*as_user=*/false);  // synthesised: ignored
+  keys_.chord({XK_Control_L, XK_Super_L}, /*as_user=*/false);  // synthesised: ignored
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(DICTATION_ACTIVE.load());
 
-  chord({XK_Control_R, XK_Super_L});
+  keys_.chord({XK_Control_R, XK_Super_L});
   ASSERT_TRUE(eventually([] { return DICTATION_ACTIVE.load(); }, 10s));
-  chord({XK_Control_L, XK_Super_L});
+  keys_.chord({XK_Control_L, XK_Super_L});
   ASSERT_TRUE(eventually([] { return !DICTATION_ACTIVE.load(); }, 10s));
 }
 
@@ -202,7 +136,7 @@ TEST_F(DesktopShortcuts, ACombinationHeldByAnotherProgramStillStartsSessionsThro
   ASSERT_TRUE(keys_.grab(XK_space, ControlMask | Mod1Mask));
   ASSERT_TRUE(register_primary_hotkey("Ctrl+Alt+Space"));
   EXPECT_FALSE(PLUGIN_OWNS_PRIMARY.load());
-  chord({XK_Control_L, XK_Alt_L, XK_space});
+  keys_.chord({XK_Control_L, XK_Alt_L, XK_space});
   EXPECT_TRUE(eventually([] { return DICTATION_ACTIVE.load(); }, 10s));
   keys_.ungrab(XK_space, ControlMask | Mod1Mask);
 }

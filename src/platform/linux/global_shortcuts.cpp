@@ -10,7 +10,8 @@
 // - a grabbed press makes the whole keyboard ours until the key is released, so a Ctrl+C that we
 //   synthesise right after would come to us instead of the focused window: the keyboard is let
 //   go at once on every grabbed press, and the release is taken from the XInput 2 raw release of
-//   a key of the combination (from a real device; our own synthesised keys never release it);
+//   a key of the combination (from a real device; our own synthesised keys never release it), or
+//   from the core release that still reached us when the key went up before the ungrab;
 // - a held key repeats its press: one Pressed until the release.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -226,9 +227,10 @@ class ShortcutService {
   }
 
   void on_key_press(const XKeyEvent& press) {
-    // Let the keyboard go: the focused window must keep receiving keys (our own Ctrl+C too).
+    // Let the keyboard go, synchronously: the focused window must receive the very next keys
+    // (the user's, and our own Ctrl+C) whoever sends them.
     XUngrabKeyboard(display_, CurrentTime);
-    XFlush(display_);
+    XSync(display_, False);
     const unsigned relevant = ControlMask | ShiftMask | bits_.alt | bits_.super;
     for (auto& [shortcut, held] : grabs_) {
       if (held.keycode != press.keycode || held.modifiers != (press.state & relevant)) continue;
@@ -264,8 +266,10 @@ class ShortcutService {
   }
 
   void on_raw_release(const XIRawEvent& raw) {
-    if (from_xtest(raw.sourceid)) return;
-    const auto keycode = static_cast<KeyCode>(raw.detail);
+    if (!from_xtest(raw.sourceid)) on_release(static_cast<KeyCode>(raw.detail));
+  }
+
+  void on_release(KeyCode keycode) {
     for (auto& [shortcut, held] : grabs_) {
       if (!held.held) continue;
       if (keycode != held.keycode && !is_modifier_of(keycode, held.modifiers)) continue;
@@ -276,6 +280,9 @@ class ShortcutService {
 
   void handle(XEvent& event) {
     if (event.type == KeyPress) return on_key_press(event.xkey);
+    // Keys released before our ungrab took effect come to us as core events, and then no raw
+    // release of them does.
+    if (event.type == KeyRelease) return on_release(static_cast<KeyCode>(event.xkey.keycode));
     if (event.type == MappingNotify) {
       XRefreshKeyboardMapping(&event.xmapping);
       read_modifier_bits();
