@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "hotkey/hotkey.h"
+#include "hotkey/registration.h"
+#include "hotkey/session.h"
 #include "settings/setter.h"
 
 namespace kavel {
@@ -27,6 +29,8 @@ std::span<const CommandSpec> hotkey_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
       {"update_transform_hotkey", StateKind::Settings, Exec::Sync, {{"hotkey", ArgKind::OptString}}, nullptr, cmd_update_transform_hotkey},
+      {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, nullptr, cmd_update_hotkey},
+      {"cancel_dictation", StateKind::None, Exec::Sync, {}, cmd_cancel_dictation},
   };
   // clang-format on
   return commands;

@@ -17,6 +17,7 @@
 #include "inject/inject.h"
 #include "settings/state.h"
 #include "settings/storage.h"
+#include "transcribe/selection_transform.h"
 #include "transcribe/worker.h"
 #include "vad/vad.h"
 #include "window/dictation_state.h"
@@ -52,9 +53,10 @@ std::vector<float> take_session_recording(std::uint64_t serial) {
   return hand_over_session_recording(*audio, claimed);
 }
 
-FinisherTask finisher_task(std::vector<float> samples) {
+FinisherTask finisher_task(std::vector<float> samples, std::uint64_t serial) {
   FinisherTask task;
   task.samples = std::move(samples);
+  task.session_serial = serial;
   std::string model_name = "ggml-base.en-q5_1.bin";
   if (const auto settings = settings_snapshot_or_none(find_settings_state())) {
     model_name = settings->model_name;
@@ -66,28 +68,35 @@ FinisherTask finisher_task(std::vector<float> samples) {
   return task;
 }
 
-void submit(std::vector<float> samples, const std::string& model_path) {
+// Ends a session that hands nothing to the worker.
+void end_without_job(std::uint64_t serial) {
+  drop_pending_selection_transform(serial);
+  back_to_idle();
+}
+
+void submit(std::vector<float> samples, const FinisherTask& task) {
   emit_state("transcribing");
-  if (auto queued = submit_transcription_job(std::move(samples), model_path); !queued) {
+  if (auto queued = submit_transcription_job(std::move(samples), task.model_path, task.session_serial); !queued) {
     // Nothing will ever answer this job: leave "transcribing" rather than show it for good.
     log_error(kHotkeyTarget, fmt::format("Failed to submit audio to transcription worker: {}", queued.error()));
-    back_to_idle();
+    end_without_job(task.session_serial);
   }
 }
 
-void on_no_speech(std::vector<float> gained, const std::string& model_path) {
+void on_no_speech(std::vector<float> gained, const FinisherTask& task) {
   const double duration_ms = static_cast<double>(gained.size()) / 16000.0 * 1000.0;
   const float peak = signal_levels(gained).peak;
   if (duration_ms >= 300.0 && peak > 0.001f) {
     log_info(kHotkeyTarget, "VAD flagged NoSpeech but user recorded audio; submitting directly to speech engine",
              {{"duration_ms", std::to_string(static_cast<std::uint32_t>(duration_ms))},
               {"total_peak", fmt::format("{:.4f}", peak)}});
-    submit(std::move(gained), model_path);
+    submit(std::move(gained), task);
     return;
   }
   log_info(kHotkeyTarget, "VAD: No speech detected in recording - skipping transcription and showing notification",
            {{"total_samples", std::to_string(gained.size())},
             {"duration_ms", std::to_string(static_cast<std::uint32_t>(duration_ms))}});
+  drop_pending_selection_transform(task.session_serial);
   emit_state("no_speech");
   sleep_for(kNoSpeechNotice);
   back_to_idle();
@@ -101,12 +110,12 @@ void end_dictation_session() {
   HOLD_SESSION.store(false);
   resume_media_after_session();
   log_info(kHotkeyTarget, "Ending dictation session");
-  auto task = finisher_task(take_session_recording(serial));
+  auto task = finisher_task(take_session_recording(serial), serial);
   if (auto started = spawn_named("kavel-session-finisher",
                                  [task = std::move(task)]() mutable { finish_dictation_session(std::move(task)); });
       !started) {
     log_error(kHotkeyTarget, fmt::format("Failed to start the session finisher: {}", started.error()));
-    back_to_idle();
+    end_without_job(serial);
   }
 }
 
@@ -121,7 +130,7 @@ void finish_dictation_session(FinisherTask task) {
   if (n < kTapLimitSamples) {
     log_info(kHotkeyTarget, "Recording is shorter than 120 ms (accidental tap) - skipping transcription",
              {{"samples", std::to_string(n)}, {"duration_ms", std::to_string(static_cast<std::uint32_t>(n / 16))}});
-    back_to_idle();
+    end_without_job(task.session_serial);
     return;
   }
   auto gained = apply_soft_speech_gain(task.samples, task.whisper_mode ? task.whisper_sensitivity : 1.0f);
@@ -129,17 +138,17 @@ void finish_dictation_session(FinisherTask task) {
   if (!result) {
     log_error(kHotkeyTarget,
               fmt::format("VAD analysis error: {}. Falling back to full audio transcription.", result.error()));
-    submit(std::move(task.samples), task.model_path);
+    submit(std::move(task.samples), task);
     return;
   }
   if (std::holds_alternative<TooShort>(*result)) {
     log_info(kHotkeyTarget, "VAD: Recording too short - skipping transcription",
              {{"duration_ms", std::to_string(static_cast<std::uint32_t>(gained.size() / 16))}});
-    back_to_idle();
+    end_without_job(task.session_serial);
     return;
   }
   if (std::holds_alternative<NoSpeech>(*result)) {
-    on_no_speech(std::move(gained), task.model_path);
+    on_no_speech(std::move(gained), task);
     return;
   }
   auto& [speech, speech_frames] = std::get<Speech>(*result);
@@ -148,7 +157,7 @@ void finish_dictation_session(FinisherTask task) {
             {"trimmed_samples", std::to_string(speech.size())},
             {"speech_frames", std::to_string(speech_frames)},
             {"trimmed_secs", fmt::format("{:.2f}", static_cast<double>(speech.size()) / 16000.0)}});
-  submit(std::move(speech), task.model_path);
+  submit(std::move(speech), task);
 }
 
 }  // namespace kavel

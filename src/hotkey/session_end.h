@@ -4,6 +4,7 @@
 // queues the transcription job.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,14 @@ struct FinisherTask {
   float whisper_sensitivity = 1.5f;
   float vad_threshold = 0.25f;
   bool whisper_mode = true;
+  std::uint64_t session_serial = 0;  // the ended session, handed on with its job
 };
 
 // Sends the media key again when this session paused playback.
 void resume_media_after_session();
 
-// Body of "kavel-session-finisher".
+// Body of "kavel-session-finisher". A session that ends without a job drops its pending
+// selection transform (the clipboard it displaced goes back).
 void finish_dictation_session(FinisherTask task);
 
 }  // namespace kavel

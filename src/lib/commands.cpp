@@ -38,9 +38,6 @@ constexpr std::size_t kLongestName = 41;
 const std::vector<CommandSpec>& not_built_commands() {
   // clang-format off
   static const std::vector<CommandSpec> table{
-      // Dictation capture.
-      {"cancel_dictation", StateKind::None, Exec::Sync, {}, kNotBuilt},
-      {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, kNotBuilt},
   };
   // clang-format on
   return table;

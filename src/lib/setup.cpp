@@ -12,7 +12,6 @@
 #include "hotkey/hotkey.h"
 #include "inject/inject.h"
 #include "lib/config.h"
-#include "lib/standins.h"
 #include "lib/slots.h"
 #include "mcp/mcp.h"
 #include "platform/shell.h"
@@ -84,6 +83,7 @@ void prewarm_capture(const StartupCopies& copies) {
 
 void set_up_hotkeys(const StartupCopies& copies, SettingsState& settings) {
   init_hook_app_handle();
+  start_session_control();
   if (auto registered = register_primary_hotkey(copies.hotkey); registered) {
     log_info(kHotkeyTarget, "Initial hotkey configured successfully", {{"hotkey", copies.hotkey}});
   } else {

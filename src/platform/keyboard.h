@@ -3,7 +3,9 @@
 // system as one uninterrupted run, so the user's own key presses never land in the middle of it.
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
 
 namespace kavel::platform {
 
@@ -20,5 +22,31 @@ struct KeyInput {
 // Sends the batch in order; returns how many events the system took (fewer than the batch size
 // when it stopped part-way, 0 when it took none).
 std::size_t send_key_inputs(std::span<const KeyInput> batch);
+
+}  // namespace kavel::platform
+
+// ---- the keyboard hook: every key event of the desktop -----------------------------------------
+
+namespace kavel::platform {
+
+// One key going down or up anywhere on the desktop. Left and right modifiers keep their own codes
+// (0xA0-0xA5, 0x5B/0x5C); `injected` marks events that a program synthesised (ours included).
+struct KeyEvent {
+  std::uint16_t virtual_key = 0;
+  bool down = false;
+  bool injected = false;
+};
+
+using KeyEventHandler = void (*)(const KeyEvent& event);
+
+// Runs the hook on the calling thread: `on_installed` once the hook is in place, then `on_event`
+// for every key event, in order; both must return quickly (events queue behind them). Returns an
+// error when the hook cannot be installed; otherwise it runs for the life of the process.
+std::expected<void, std::string> run_key_event_loop(KeyEventHandler on_event, void (*on_installed)());
+
+// Whether the key is held now, as far as the running hook has seen (real and injected events).
+// The generic modifier codes (0x10 Shift, 0x11 Ctrl, 0x12 Alt) stand for either side; 0x5B is
+// the left Super key only. False while no hook runs.
+bool key_is_down(std::uint16_t virtual_key);
 
 }  // namespace kavel::platform

@@ -2,6 +2,7 @@
 // The transcription job queue: one unbounded channel whose sending end lives in the process-wide
 // slot TRANSCRIPTION_JOB_SENDER and whose only receiver is the transcription worker thread, so
 // jobs are handled one at a time in the order they were sent.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace kavel {
 struct TranscriptionJob {
   std::vector<float> samples;  // 16 kHz mono
   std::string model_path;      // a model file, or a cloud engine id "cloud:..."
+  // The dictation session that recorded the samples (DICTATION_SESSION_SERIAL); 0 for audio
+  // that no session recorded. A pending selection transform is taken only for its own session.
+  std::uint64_t session_serial = 0;
 };
 
 using TranscriptionJobSender = Sender<TranscriptionJob>;

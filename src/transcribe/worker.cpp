@@ -22,6 +22,7 @@
 #include "transcribe/engine_route.h"
 #include "transcribe/engine_settings.h"
 #include "transcribe/job_outcome.h"
+#include "transcribe/selection_transform.h"
 #include "transcribe/whisper_engine.h"
 #include "window/dictation_state.h"
 #include "window/window.h"
@@ -101,7 +102,11 @@ void process_transcription_job(TranscriptionJob job) {
   const auto result = transcribe_job_samples(job.samples, job.model_path, figures.model_name, language, engine);
   figures.duration_ms = whole_milliseconds(mono_now() - start);
   figures.ram_after_mb = process_working_set_mb();
-  if (!result) return report_failure(figures, result.error());
+  if (!result) {
+    // The session's selection transform ends with its failed job: the clipboard goes back.
+    drop_pending_selection_transform(job.session_serial);
+    return report_failure(figures, result.error());
+  }
 
   const std::string& transcript = *result;
   log_info(kTarget, "Transcription finished successfully",
@@ -110,6 +115,12 @@ void process_transcription_job(TranscriptionJob job) {
             {"ram_after_mb", one_decimal(figures.ram_after_mb)},
             {"text_len", fmt::format("{}", transcript.size())},
             {"text", transcript}});
+
+  if (job.session_serial != 0) {
+    if (auto pending = take_pending_selection_transform(job.session_serial)) {
+      return run_selection_transform(figures, *pending, transcript);
+    }
+  }
 
   CleanupOutcome outcome;
   bool dev_mode = false;
@@ -127,10 +138,11 @@ void transcription_worker_loop(TranscriptionJobReceiver jobs) {
   while (auto job = jobs.recv()) process_transcription_job(std::move(*job));
 }
 
-std::expected<void, std::string> submit_transcription_job(std::vector<float> samples, std::string model_path) {
+std::expected<void, std::string> submit_transcription_job(std::vector<float> samples, std::string model_path,
+                                                          std::uint64_t session_serial) {
   const TranscriptionJobSender* sender = transcription_job_sender();
   if (sender == nullptr) return std::unexpected("Transcription worker has not been initialized");
-  if (auto sent = sender->send(TranscriptionJob{std::move(samples), std::move(model_path)}); !sent) {
+  if (auto sent = sender->send(TranscriptionJob{std::move(samples), std::move(model_path), session_serial}); !sent) {
     return std::unexpected(fmt::format("Failed to dispatch transcription job to worker: {}", sent.error()));
   }
   return {};

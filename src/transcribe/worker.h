@@ -34,8 +34,9 @@ void process_transcription_job(TranscriptionJob job);
 
 // Queues a job for the worker without blocking. Fails with "Transcription worker has not been
 // initialized" before the set-up hook made the channel, and with "Failed to dispatch
-// transcription job to worker: {}" once the worker is gone.
-std::expected<void, std::string> submit_transcription_job(std::vector<float> samples, std::string model_path);
+// transcription job to worker: {}" once the worker is gone. `session_serial`: see TranscriptionJob.
+std::expected<void, std::string> submit_transcription_job(std::vector<float> samples, std::string model_path,
+                                                          std::uint64_t session_serial = 0);
 
 // Runs of characters that are not Unicode White_Space.
 std::uint64_t count_words(std::string_view text);

@@ -143,14 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
             "AppProfile"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(Dispatcher, CommandsOfModulesNotLinkedInNameThemselvesOnceTheirArgumentsRead) {
-  for (const auto& [command, args] :
-       {std::pair{"update_hotkey", json{{"newHotkey", "Ctrl+K"}}},
-        std::pair{"cancel_dictation", json{{"unrelated", 1}}}}) {
-    const Answer answer = call(command, args);
-    ASSERT_TRUE(answer.taken);
-    EXPECT_EQ(answer.reply->error(), json(fmt::format("Command {} is not available in this build yet", command)));
-  }
+TEST_F(Dispatcher, TheShortcutCommandsAreBound) {
+  EXPECT_EQ(call("cancel_dictation", json{{"unrelated", 1}}).reply->value(), json(nullptr));
+  EXPECT_EQ(call("update_hotkey", json{{"newHotkey", 5}}).reply->error(),
+            json("invalid args `newHotkey` for command `update_hotkey`: invalid type: integer `5`, expected a string"));
 }
 
 TEST_F(Dispatcher, RecordingCommandsNeedTheAudioStateThenRunOnIt) {
@@ -178,7 +174,7 @@ TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
                            kavel::hotkey_commands(), kavel::llm_settings_commands()}) {
     bindings.insert(bindings.end(), table.begin(), table.end());
   }
-  EXPECT_EQ(bindings.size(), 64u);
+  EXPECT_EQ(bindings.size(), 66u);
   for (const auto& binding : bindings) {
     const Answer answer = call(std::string(binding.name), json{{"id", 7}});
     ASSERT_TRUE(answer.taken) << binding.name;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "hotkey/hotkey.h"
 #include "lib/slots.h"
 #include "mcp/mcp.h"
 #include "platform/fake/control.h"
@@ -104,7 +105,7 @@ TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {
   }
   EXPECT_THAT(main_thread_lines, testing::IsSupersetOf({"Configuring application windows, preferences, and hotkeys",
                                                         "Manual launch or first run; displaying settings window",
-                                                        "Initial hotkey configuration warning"}));
+                                                        "Initial hotkey configured successfully"}));
   EXPECT_EQ(main_thread_lines.front(), "Configuring application windows, preferences, and hotkeys");
   EXPECT_EQ(wait_for_messages(logs, "Failed to handle cold-start deep link: ", 2).size(), 2u);
   EXPECT_EQ(wait_for_messages(logs, "Transcription worker thread ready", 1).size(), 1u);

@@ -8,6 +8,7 @@
 #include "audio/state.h"
 #include "core/log.h"
 #include "hotkey/hotkey.h"
+#include "hotkey/registration.h"
 #include "platform/fake/control.h"
 #include "settings/state.h"
 
@@ -25,13 +26,10 @@ class PowerTest : public ::testing::Test {
     state_ = &register_settings_state(default_settings());
     state_->settings.clear_poison();
     (**state_->settings.lock()).hotkey = "Ctrl+Shift+D";
-    set_primary_hotkey_registrar([this](std::string_view hotkey) -> std::expected<void, std::string> {
-      registered_.emplace_back(hotkey);
-      return {};
-    });
+    forget_registered_shortcuts();
   }
   void TearDown() override {
-    set_primary_hotkey_registrar(nullptr);
+    forget_registered_shortcuts();
     state_->settings.clear_poison();
     fake::reset_all();
   }
@@ -44,6 +42,15 @@ class PowerTest : public ::testing::Test {
     return found;
   }
 
+  // The primary shortcuts registered, as their log lines tell.
+  std::vector<std::string> registered() {
+    std::vector<std::string> shortcuts;
+    for (const auto& record : lines("Registered primary shortcut with the global shortcut service")) {
+      shortcuts.push_back(*record.field("shortcut"));
+    }
+    return shortcuts;
+  }
+
   std::vector<std::string> power_events() {
     std::vector<std::string> payloads;
     for (const auto& event : fake::emitted_events()) {
@@ -53,7 +60,6 @@ class PowerTest : public ::testing::Test {
   }
 
   SettingsState* state_ = nullptr;
-  std::vector<std::string> registered_;
   LogCapture capture_;
 };
 
@@ -84,7 +90,7 @@ TEST_F(PowerTest, SuspendEndsTheSessionTrimsMemoryAndTellsTheFrontEnd) {
   EXPECT_EQ(lines("Handling system suspend: stopping recording, purging model from memory").size(), 1u);
   EXPECT_EQ(lines("Ending dictation session").size(), 1u);
   EXPECT_FALSE(kavel::DICTATION_ACTIVE.load());
-  EXPECT_TRUE(registered_.empty());
+  EXPECT_TRUE(registered().empty());
   EXPECT_EQ(fake::empty_working_set_count(), 1u);
   EXPECT_EQ(power_events(), std::vector<std::string>{"\"suspend\""});
 }
@@ -92,7 +98,7 @@ TEST_F(PowerTest, SuspendEndsTheSessionTrimsMemoryAndTellsTheFrontEnd) {
 TEST_F(PowerTest, EveryResumeRegistersThePrimaryShortcutAgain) {
   handle_power_event(PowerEvent::Resume);
   handle_power_event(PowerEvent::Resume);
-  EXPECT_EQ(registered_, (std::vector<std::string>{"Ctrl+Shift+D", "Ctrl+Shift+D"}));
+  EXPECT_EQ(registered(), (std::vector<std::string>{"Ctrl+Shift+D", "Ctrl+Shift+D"}));
   auto woke = lines("Windows power broadcast: PBT_APMRESUME (waking from sleep/lock)");
   ASSERT_EQ(woke.size(), 2u);
   EXPECT_EQ(woke[0].field("event_type"), "18");
@@ -103,10 +109,10 @@ TEST_F(PowerTest, EveryResumeRegistersThePrimaryShortcutAgain) {
 }
 
 // Registration happens on the main thread, whose shortcut handler takes the settings lock: the
-// registrar here plays that handler and must find the lock free.
+// registration here plays that handler and must find the lock free.
 TEST_F(PowerTest, ResumeRegistersWithoutHoldingTheSettingsLock) {
   bool lock_was_free = false;
-  set_primary_hotkey_registrar([&](std::string_view) -> std::expected<void, std::string> {
+  fake::set_shortcut_registration_listener([&](const platform::Shortcut&) {
     auto taken = std::make_shared<std::promise<void>>();
     auto handler_done = taken->get_future();
     std::thread([state = state_, taken] {
@@ -114,8 +120,6 @@ TEST_F(PowerTest, ResumeRegistersWithoutHoldingTheSettingsLock) {
       taken->set_value();
     }).detach();
     lock_was_free = handler_done.wait_for(10s) == std::future_status::ready;
-    if (!lock_was_free) return std::unexpected("the settings lock was held");
-    return {};
   });
   handle_power_event(PowerEvent::Resume);
   EXPECT_TRUE(lock_was_free);
@@ -128,7 +132,7 @@ TEST_F(PowerTest, APoisonedSettingsLockSkipsTheRegistrationButNotTheEvent) {
   } catch (const std::runtime_error&) {
   }
   handle_power_event(PowerEvent::Resume);
-  EXPECT_TRUE(registered_.empty());
+  EXPECT_TRUE(registered().empty());
   EXPECT_TRUE(lines("Re-registering hotkey upon system wake").empty());
   EXPECT_EQ(lines("Handling system resume: re-registering shortcuts and refreshing device state").size(), 1u);
   EXPECT_EQ(fake::empty_working_set_count(), 1u);
@@ -138,7 +142,7 @@ TEST_F(PowerTest, APoisonedSettingsLockSkipsTheRegistrationButNotTheEvent) {
 TEST_F(PowerTest, AFailedEmitChangesNothing) {
   fake::set_emit_failure("no windows");
   handle_power_event(PowerEvent::Resume);
-  EXPECT_EQ(registered_.size(), 1u);
+  EXPECT_EQ(registered().size(), 1u);
   EXPECT_FALSE(emit_system_power_state("suspend"));
 }
 

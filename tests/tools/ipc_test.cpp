@@ -30,7 +30,8 @@ class KavelIpc : public testing::Test {
            R"("is_paused": false, "mcp_server_enabled": false})";
   }
 
-  // Runs kavel-ipc on `requests` (one JSON text per line) and returns its output lines parsed.
+  // Runs kavel-ipc on `requests` (one JSON text per line) and returns its output lines parsed,
+  // without the "hotkey-conflict" events that the start-up's shortcut registration sends.
   std::vector<json> run(const std::vector<std::string>& requests, const std::string& extra_args = "") {
     {
       std::ofstream in(dir_ / "requests.jsonl");
@@ -42,7 +43,10 @@ class KavelIpc : public testing::Test {
     exit_status_ = std::system(command.c_str());
     std::vector<json> lines;
     std::ifstream out(dir_ / "replies.jsonl");
-    for (std::string line; std::getline(out, line);) lines.push_back(json::parse(line));
+    for (std::string line; std::getline(out, line);) {
+      json parsed = json::parse(line);
+      if (parsed.value("event", "") != "hotkey-conflict") lines.push_back(std::move(parsed));
+    }
     return lines;
   }
 

@@ -12,6 +12,7 @@
 #include "platform/audio_capture.h"
 #include "platform/clipboard.h"
 #include "platform/foreground.h"
+#include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"
 #include "platform/paths.h"
 #include "platform/power.h"
@@ -75,6 +76,31 @@ std::vector<std::vector<KeyInput>> key_batches();
 void script_inserted_counts(std::vector<std::size_t> counts);
 // Called with every batch after it was recorded, on the sending thread (replaces the previous).
 void set_key_batch_listener(std::function<void(const std::vector<KeyInput>&)> listener);
+
+// ---- Global shortcuts (platform/global_shortcuts.h) ----
+// Initially nothing is registered, nothing refused and no handler set.
+void reset_global_shortcuts();
+std::vector<Shortcut> registered_shortcuts();
+// Called with every registration before it is answered, on the registering thread.
+void set_shortcut_registration_listener(std::function<void(const Shortcut&)> listener);
+// While set, registering this shortcut fails with the text (another program holds it).
+void refuse_shortcut(const Shortcut& shortcut, std::optional<std::string> error);
+// Calls the handler on the calling thread as the system would for a registered shortcut; false
+// when the shortcut is not registered or no handler is set.
+bool deliver_shortcut_event(const Shortcut& shortcut, ShortcutState state);
+
+// ---- Keyboard hook (platform/keyboard.h, hook side) ----
+// Initially no key is down and installing succeeds. The loop itself runs until stop_key_hook.
+void reset_key_hook();
+// While set, run_key_event_loop fails at once with this text.
+void fail_key_hook_install(std::optional<std::string> error);
+// Waits (up to 10 s) until a run_key_event_loop is running.
+bool wait_for_key_hook();
+// Makes the running loop return.
+void stop_key_hook();
+// Updates the key-down table, then calls the running loop's handler on the calling thread; false
+// when no loop runs (the table is updated all the same).
+bool push_key_event(KeyEvent event);
 
 // ---- Clipboard (platform/clipboard.h) ----
 // Initially empty, sequence 0, nothing failing. Text is kept under the target "text/plain".

@@ -22,6 +22,8 @@ void reset_all() {
   reset_keyboard();
   reset_clipboard();
   reset_processes();
+  reset_global_shortcuts();
+  reset_key_hook();
 }
 
 }  // namespace kavel::platform::fake

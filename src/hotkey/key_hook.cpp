@@ -1,0 +1,82 @@
+// The keyboard hook's side of the primary shortcut. The hook procedure runs once per key event of
+// the whole desktop, so it only matches: it copies the combination (the one lock it takes), asks
+// the key table whether the other keys are held, and queues a press of the whole combination or
+// the release of one of its keys for the session-control thread. No log, no settings, no
+// allocation on the way of an ordinary key.
+#include "hotkey/key_hook.h"
+
+#include <atomic>
+
+#include "audio/state.h"
+#include "core/log.h"
+#include "hotkey/hotkey.h"
+#include "hotkey/registration.h"
+#include "hotkey/session.h"
+#include "platform/keyboard.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kTarget = "kavel_lib::hotkey";
+
+bool key_matches(std::uint32_t code, std::uint16_t vk) {
+  switch (code) {
+    case 0x10: return vk == 0x10 || vk == 0xA0 || vk == 0xA1;
+    case 0x11: return vk == 0x11 || vk == 0xA2 || vk == 0xA3;
+    case 0x12: return vk == 0x12 || vk == 0xA4 || vk == 0xA5;
+    case 0x5B: return vk == 0x5B || vk == 0x5C;
+    default: return code == vk;
+  }
+}
+
+bool code_is_down(std::uint32_t code) {
+  const auto vk = static_cast<std::uint16_t>(code);
+  if (code == 0x5B) return platform::key_is_down(0x5B) || platform::key_is_down(0x5C);
+  return platform::key_is_down(vk);
+}
+
+void on_installed() { log_info(kTarget, "Installed low-level keyboard hook (WH_KEYBOARD_LL) on background thread"); }
+
+}  // namespace
+
+std::atomic<bool> COMBO_LATCH{false};
+
+void on_hook_key_event(const platform::KeyEvent& event) {
+  // Our own pastes and key presses (and every other program's) never count.
+  if (event.injected) return;
+  ComboCodes combo;
+  {
+    auto guard = hook_combo_slot().read();
+    if (!guard) return;
+    combo = **guard;
+  }
+  bool combination_key = false;
+  for (std::uint32_t code : combo.view()) combination_key |= key_matches(code, event.virtual_key);
+  if (!combination_key) return;
+  if (!event.down) {
+    // A release ends a hold-to-talk session whoever started it; queued also after a press the
+    // session thread has not run yet, so the two stay in order.
+    const bool was_latched = COMBO_LATCH.exchange(false);
+    if ((was_latched || HOLD_SESSION.load()) && hook_app_handle_ready()) queue_session_event(HookComboReleased{});
+    return;
+  }
+  if (PLUGIN_OWNS_PRIMARY.load()) return;
+  for (std::uint32_t code : combo.view()) {
+    if (!key_matches(code, event.virtual_key) && !code_is_down(code)) return;
+  }
+  if (!hook_app_handle_ready()) return;
+  // A held combination repeats its last key: one press until a key of it goes up.
+  if (COMBO_LATCH.exchange(true)) return;
+  queue_session_event(HookComboPressed{});
+}
+
+void keyboard_hook_thread() {
+  start_session_control();
+  if (auto ran = platform::run_key_event_loop(on_hook_key_event, on_installed); !ran) {
+    log_warn(kTarget, "Failed to install low-level keyboard hook fallback", {{"error", ran.error()}});
+    return;
+  }
+  log_info(kTarget, "Cleaned up low-level keyboard hook");
+}
+
+}  // namespace kavel

@@ -1,0 +1,284 @@
+// Session control: the shortcut handler, the keyboard hook's presses, the session start, the
+// profile override, the media pause and cancel_dictation.
+#include "hotkey/session.h"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "audio/recording.h"
+#include "audio/state.h"
+#include "core/channel.h"
+#include "core/log.h"
+#include "core/once_slot.h"
+#include "core/threads.h"
+#include "core/unicode.h"
+#include "hotkey/hotkey.h"
+#include "hotkey/registration.h"
+#include "hotkey/session_end.h"
+#include "inject/inject.h"
+#include "platform/shell.h"
+#include "profiles/profiles.h"
+#include "settings/state.h"
+#include "transcribe/selection_transform.h"
+#include "window/dictation_state.h"
+#include "window/window.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kTarget = "kavel_lib::hotkey";
+
+using platform::ShortcutState;
+
+OnceSlot<Sender<SessionEvent>>& session_sender() {
+  static auto* slot = new OnceSlot<Sender<SessionEvent>>();
+  return *slot;
+}
+
+void run_session_control(Receiver<SessionEvent> events) {
+  while (auto event = events.recv()) handle_session_event(*event);
+}
+
+void show_overlay_if_present() {
+  if (!platform::window_exists(kOverlayWindow)) return;
+  if (auto shown = show_overlay_without_activation(kOverlayWindow); !shown) {
+    log_warn(kTarget, fmt::format("Failed to show overlay window without activation: {}", shown.error()));
+  }
+}
+
+std::optional<std::string> profile_override() {
+  auto guard = profile_override_slot().read();
+  if (!guard) return std::nullopt;
+  return **guard;
+}
+
+const CleanupProfile* enabled_profile(const AppSettings& settings, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const auto& profile : settings.cleanup_profiles) {
+    if (profile.id == *id && profile.enabled) return &profile;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void begin_session_recording(const AppSettings& settings, std::string_view error_format) {
+  AudioState* audio = find_audio_state();
+  if (audio == nullptr) return;
+  const bool auto_stop = settings.auto_stop_silence && settings.mode == DictationMode::Toggle;
+  if (auto begun = begin_recording(*audio, settings.mic_device, auto_stop); !begun) {
+    log_error(kTarget, fmt::format(fmt::runtime(error_format), begun.error()));
+  }
+}
+
+namespace {
+
+// The settings copy the handler works from; none (after a WARN) when they cannot be had.
+std::optional<AppSettings> handler_settings() {
+  SettingsState* state = find_settings_state();
+  if (state == nullptr) {
+    log_warn(kTarget, "SettingsState not registered");
+    return std::nullopt;
+  }
+  auto guard = state->settings.lock();
+  if (!guard) {
+    log_warn(kTarget, "Settings lock poisoned in shortcut handler");
+    return std::nullopt;
+  }
+  return clone_settings(**guard);
+}
+
+bool is_transform_shortcut(const AppSettings& settings, const platform::Shortcut& shortcut) {
+  if (!settings.transform_hotkey || !settings.transform_selection_enabled) return false;
+  auto parsed = service_shortcut(trim(*settings.transform_hotkey));
+  return parsed && *parsed == shortcut;
+}
+
+const CleanupProfile* profile_for_shortcut(const AppSettings& settings, const platform::Shortcut& shortcut) {
+  for (const auto& profile : settings.cleanup_profiles) {
+    if (!profile.hotkey || !profile.enabled) continue;
+    if (auto parsed = service_shortcut(*profile.hotkey); parsed && *parsed == shortcut) return &profile;
+  }
+  return nullptr;
+}
+
+void on_transform_shortcut(const AppSettings& settings, ShortcutState state) {
+  const bool hold = settings.mode == DictationMode::HoldToTalk;
+  if (state == ShortcutState::Released) {
+    if (!hold) return;
+    log_info(kTarget, "HoldToTalk: transform hotkey released via plugin -> stopping dictation");
+    HOLD_SESSION.store(false);
+    end_dictation_session();
+    return;
+  }
+  if (hold) {
+    if (DICTATION_ACTIVE.load()) return;
+    log_info(kTarget, "HoldToTalk: transform hotkey pressed -> starting transform");
+    HOLD_SESSION.store(true);
+    start_selection_transform_session(settings);
+  } else if (DICTATION_ACTIVE.load()) {
+    log_info(kTarget, "Toggle: transform hotkey pressed while active -> stopping dictation");
+    end_dictation_session();
+  } else {
+    log_info(kTarget, "Toggle: transform hotkey pressed while idle -> starting transform");
+    start_selection_transform_session(settings);
+  }
+}
+
+void on_dictation_press(const AppSettings& settings) {
+  if (settings.mode == DictationMode::HoldToTalk) {
+    if (DICTATION_ACTIVE.load()) return;
+    log_info(kTarget, "HoldToTalk: hotkey pressed -> starting dictation");
+    HOLD_SESSION.store(true);
+    start_dictation_session(settings);
+  } else if (DICTATION_ACTIVE.load()) {
+    log_info(kTarget, "Toggle: hotkey pressed while active -> stopping dictation");
+    end_dictation_session();
+  } else {
+    log_info(kTarget, "Toggle: hotkey pressed while idle -> starting dictation");
+    start_dictation_session(settings);
+  }
+}
+
+void on_dictation_release(const AppSettings& settings) {
+  if (settings.mode != DictationMode::HoldToTalk) return;
+  log_info(kTarget, "HoldToTalk: hotkey released via plugin -> stopping dictation");
+  HOLD_SESSION.store(false);
+  end_dictation_session();
+}
+
+void on_global_shortcut(const platform::Shortcut& shortcut, ShortcutState state) {
+  const auto settings = handler_settings();
+  if (!settings) return;
+  if (settings->is_paused) {
+    log_info(kTarget, "Shortcut pressed, but dictation is currently paused in settings");
+    return;
+  }
+  if (is_transform_shortcut(*settings, shortcut)) return on_transform_shortcut(*settings, state);
+  const CleanupProfile* profile = profile_for_shortcut(*settings, shortcut);
+  if (state == ShortcutState::Released) return on_dictation_release(*settings);
+  if (profile != nullptr) {
+    log_info(kTarget, "Profile shortcut pressed -> overriding active profile", {{"profile_id", profile->id}});
+    set_profile_override(profile->id);
+  } else {
+    set_profile_override(settings->active_profile_id);
+  }
+  on_dictation_press(*settings);
+}
+
+// The keyboard hook's press of the whole primary combination.
+void on_hook_press() {
+  const auto settings = settings_snapshot_or_none(find_settings_state());
+  if (!settings || settings->is_paused) return;
+  // A press the hook acts on is a primary press: an override a profile shortcut left behind
+  // must not drive this dictation.
+  if (settings->mode == DictationMode::Toggle) {
+    set_profile_override(settings->active_profile_id);
+    if (DICTATION_ACTIVE.load()) {
+      log_info(kTarget, "Hook Toggle: combo pressed while active -> stopping dictation");
+      end_dictation_session();
+    } else {
+      log_info(kTarget, "Hook Toggle: combo pressed while idle -> starting dictation");
+      start_dictation_session(*settings);
+    }
+    return;
+  }
+  if (DICTATION_ACTIVE.load()) return;
+  set_profile_override(settings->active_profile_id);
+  log_info(kTarget, "Hook HoldToTalk: combo pressed -> starting dictation");
+  HOLD_SESSION.store(true);
+  start_dictation_session(*settings);
+}
+
+void on_hook_release() {
+  if (!HOLD_SESSION.load()) return;
+  log_info(kTarget, "Low-level hook detected keyup of combo key -> stopping dictation");
+  end_dictation_session();
+}
+
+}  // namespace
+
+void start_session_control() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    auto [sender, receiver] = make_channel<SessionEvent>();
+    session_sender().set(std::move(sender));
+    if (auto spawned = spawn_named("kavel-session-control",
+                                   [events = std::move(receiver)]() mutable { run_session_control(std::move(events)); });
+        !spawned) {
+      log_error(kTarget, fmt::format("Failed to start the session-control thread: {}", spawned.error()));
+    }
+    platform::set_shortcut_handler([](const platform::Shortcut& shortcut, ShortcutState state) {
+      queue_session_event(ServiceShortcutEvent{shortcut, state});
+    });
+  });
+}
+
+void queue_session_event(SessionEvent event) {
+  start_session_control();
+  if (const auto* sender = session_sender().get()) (void)sender->send(std::move(event));
+}
+
+void handle_session_event(const SessionEvent& event) {
+  if (!hook_app_handle_ready()) return;
+  if (const auto* service = std::get_if<ServiceShortcutEvent>(&event)) {
+    on_global_shortcut(service->shortcut, service->state);
+  } else if (std::holds_alternative<HookComboPressed>(event)) {
+    on_hook_press();
+  } else {
+    on_hook_release();
+  }
+}
+
+void start_dictation_session(const AppSettings& settings) {
+  if (DICTATION_ACTIVE.exchange(true)) return;
+  DICTATION_SESSION_SERIAL.fetch_add(1);
+  log_info(kTarget, "Initiating dictation session");
+  show_overlay_if_present();
+  const auto override_id = profile_override();
+  const CleanupProfile* profile = enabled_profile(settings, override_id ? override_id : settings.active_profile_id);
+  DictationStatePayload listening;
+  listening.state = "listening";
+  if (profile != nullptr) {
+    listening.profile_name = profile->name;
+    listening.profile_icon = profile->icon;
+  }
+  (void)emit_dictation_state(listening);
+  if (settings.media_pause_enabled) pause_media_for_session();
+  begin_session_recording(settings, "Audio capture start error: {}");
+}
+
+void set_profile_override(std::optional<std::string> profile_id) {
+  if (auto guard = profile_override_slot().write()) **guard = std::move(profile_id);
+}
+
+void pause_media_for_session() {
+  if (MEDIA_PAUSED.exchange(true)) return;
+  send_media_play_pause();
+  log_info("kavel_lib::inject", "Paused background media playback for dictation session");
+}
+
+CommandResult cmd_cancel_dictation(const IpcArgs&) {
+  if (DICTATION_ACTIVE.exchange(false)) {
+    HOLD_SESSION.store(false);
+    resume_media_after_session();
+    log_info(kTarget, "Cancelling active dictation session by user request (Esc / Cancel button)");
+    // Restored with the sequence read right after the selection was copied, so a text the user
+    // copied during the session is kept.
+    drop_pending_selection_transform(DICTATION_SESSION_SERIAL.load());
+    if (AudioState* audio = find_audio_state()) {
+      finalize_recording(*audio);
+      (void)take_recorded_samples(*audio);
+    }
+    if (platform::window_exists(kOverlayWindow)) (void)hide_window_now(kOverlayWindow);
+    DictationStatePayload idle;
+    idle.state = "idle";
+    (void)emit_dictation_state(idle);
+  } else if (platform::window_exists(kOverlayWindow)) {
+    (void)hide_window_now(kOverlayWindow);
+  }
+  return nullptr;
+}
+
+}  // namespace kavel

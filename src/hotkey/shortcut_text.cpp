@@ -1,0 +1,124 @@
+#include "hotkey/shortcut_text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/unicode.h"
+
+namespace kavel {
+namespace {
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+std::string_view normalized_alias(std::string_view part) {
+  static constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
+      {"alt", "Alt"},     {"ctrl", "Ctrl"},       {"control", "Ctrl"},     {"shift", "Shift"},
+      {"win", "Super"},   {"caps", "CapsLock"},   {"capslock", "CapsLock"}, {"spacebar", "Space"},
+  };
+  for (const auto& [alias, spelling] : kAliases) {
+    if (equals_ascii_nocase(part, alias)) return spelling;
+  }
+  return part;
+}
+
+std::optional<std::uint32_t> symbol_code(std::string_view part) {
+  static constexpr std::pair<std::string_view, std::uint32_t> kSymbols[] = {
+      {"'", 0xDE}, {"\"", 0xDE}, {"=", 0xBB}, {",", 0xBC}, {"<", 0xBC}, {"-", 0xBD}, {"_", 0xBD},
+      {".", 0xBE}, {">", 0xBE},  {"/", 0xBF}, {"?", 0xBF}, {";", 0xBA}, {":", 0xBA}, {"[", 0xDB},
+      {"{", 0xDB}, {"\\", 0xDC}, {"|", 0xDC}, {"]", 0xDD}, {"}", 0xDD}, {"`", 0xC0}, {"~", 0xC0},
+  };
+  for (const auto& [symbol, code] : kSymbols) {
+    if (symbol == part) return code;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> named_code(std::string_view lower) {
+  static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
+      {"alt", 0x12},        {"menu", 0x12},      {"ctrl", 0x11},  {"control", 0x11}, {"shift", 0x10},
+      {"win", 0x5B},        {"meta", 0x5B},      {"super", 0x5B}, {"caps", 0x14},    {"capslock", 0x14},
+      {"space", 0x20},      {"spacebar", 0x20},  {"enter", 0x0D}, {"return", 0x0D},  {"esc", 0x1B},
+      {"escape", 0x1B},     {"tab", 0x09},       {"backspace", 0x08},
+  };
+  for (const auto& [name, code] : kNames) {
+    if (name == lower) return code;
+  }
+  return std::nullopt;
+}
+
+// "f1" to "f24", leading zeros allowed.
+std::optional<std::uint32_t> function_code(std::string_view lower) {
+  if (lower.size() < 2 || lower[0] != 'f') return std::nullopt;
+  std::uint32_t number = 0;
+  for (char c : lower.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = std::min<std::uint32_t>(number * 10 + static_cast<std::uint32_t>(c - '0'), 1000);
+  }
+  if (number < 1 || number > 24) return std::nullopt;
+  return 111 + number;
+}
+
+std::optional<std::uint32_t> key_code(std::string_view part) {
+  const std::string lower = to_lower(part);
+  if (auto code = named_code(lower)) return code;
+  if (auto code = function_code(lower)) return code;
+  if (part.size() == 1) {
+    const char c = part[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<std::uint32_t>(c & ~0x20);
+    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c);
+  }
+  return symbol_code(part);
+}
+
+}  // namespace
+
+std::string normalize_shortcut(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t plus = text.find('+', start);
+    const std::string_view part = trim(text.substr(start, plus == std::string_view::npos ? text.npos : plus - start));
+    out += normalized_alias(part);
+    if (plus == std::string_view::npos) return out;
+    out += '+';
+    start = plus + 1;
+  }
+}
+
+std::optional<std::string_view> next_shortcut_part(std::string_view& rest) {
+  while (!rest.empty()) {
+    const std::size_t plus = rest.find('+');
+    const std::string_view part = trim(rest.substr(0, plus));
+    rest = plus == std::string_view::npos ? std::string_view() : rest.substr(plus + 1);
+    if (!part.empty()) return part;
+  }
+  return std::nullopt;
+}
+
+std::expected<ComboCodes, std::string> parse_shortcut_vks(std::string_view text) {
+  std::array<std::string_view, 4> parts{};
+  std::size_t count = 0;
+  std::string_view rest = text;
+  while (auto part = next_shortcut_part(rest)) {
+    if (count == parts.size()) break;
+    parts[count++] = *part;
+  }
+  if (count == 0) return std::unexpected("No keys specified in shortcut");
+  if (count > 3) return std::unexpected("A shortcut can have at most 3 keys");
+  ComboCodes combo;
+  for (std::string_view part : std::span(parts).first(count)) {
+    auto code = key_code(part);
+    if (!code) return std::unexpected(fmt::format("Unrecognized key '{}' in shortcut '{}'", part, text));
+    if (std::ranges::find(combo.view(), *code) == combo.view().end()) combo.codes[combo.count++] = *code;
+  }
+  return combo;
+}
+
+}  // namespace kavel

@@ -1,7 +1,0 @@
-#include "lib/standins.h"
-
-namespace kavel {
-
-void keyboard_hook_thread() {}
-
-}  // namespace kavel

@@ -1,0 +1,121 @@
+// The shortcut parser shared by every platform layer: the text form is the same everywhere, only
+// the registration differs.
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/global_shortcuts.h"
+
+namespace kavel::platform {
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<std::uint8_t> modifier_bit(std::string_view lower) {
+  static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 10> kModifiers{{
+      {"ctrl", kModCtrl}, {"control", kModCtrl}, {"alt", kModAlt}, {"option", kModAlt}, {"shift", kModShift},
+      {"super", kModSuper}, {"meta", kModSuper}, {"cmd", kModSuper}, {"command", kModSuper}, {"win", kModSuper},
+  }};
+  for (const auto& [name, bit] : kModifiers) {
+    if (name == lower) return bit;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> named_key(std::string_view lower) {
+  static constexpr std::array<std::pair<std::string_view, std::uint16_t>, 27> kNames{{
+      {"space", 0x20},    {"enter", 0x0D},    {"return", 0x0D},   {"tab", 0x09},      {"escape", 0x1B},
+      {"esc", 0x1B},      {"backspace", 0x08}, {"delete", 0x2E},  {"del", 0x2E},      {"insert", 0x2D},
+      {"home", 0x24},     {"end", 0x23},      {"pageup", 0x21},   {"pagedown", 0x22}, {"up", 0x26},
+      {"down", 0x28},     {"left", 0x25},     {"right", 0x27},    {"arrowup", 0x26},  {"arrowdown", 0x28},
+      {"arrowleft", 0x25}, {"arrowright", 0x27}, {"pause", 0x13}, {"printscreen", 0x2C}, {"numlock", 0x90},
+      {"scrolllock", 0x91}, {"capslock", 0x14},
+  }};
+  for (const auto& [name, vk] : kNames) {
+    if (name == lower) return vk;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint16_t> punctuation_key(char c) {
+  switch (c) {
+    case '\'': case '"': return 0xDE;
+    case '=': case '+': return 0xBB;
+    case ',': case '<': return 0xBC;
+    case '-': case '_': return 0xBD;
+    case '.': case '>': return 0xBE;
+    case '/': case '?': return 0xBF;
+    case ';': case ':': return 0xBA;
+    case '[': case '{': return 0xDB;
+    case '\\': case '|': return 0xDC;
+    case ']': case '}': return 0xDD;
+    case '`': case '~': return 0xC0;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::uint16_t> function_key(std::string_view lower) {
+  if (lower.size() < 2 || lower.size() > 3 || lower[0] != 'f') return std::nullopt;
+  int number = 0;
+  for (char c : lower.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > 24) return std::nullopt;
+  return static_cast<std::uint16_t>(0x6F + number);
+}
+
+std::optional<std::uint16_t> key_code(std::string_view part) {
+  const std::string lower = ascii_lower(part);
+  if (part.size() == 1) {
+    const char c = part[0];
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<std::uint16_t>(c);
+    return punctuation_key(c);
+  }
+  if (auto vk = named_key(lower)) return vk;
+  return function_key(lower);
+}
+
+}  // namespace
+
+std::expected<Shortcut, std::string> parse_shortcut(std::string_view text) {
+  Shortcut shortcut;
+  bool have_key = false;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('+', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view part = trimmed(text.substr(start, end - start));
+    start = end + 1;
+    if (part.empty()) return std::unexpected(fmt::format("Invalid shortcut '{}': empty key name", text));
+    if (auto bit = modifier_bit(ascii_lower(part))) {
+      shortcut.modifiers |= *bit;
+      continue;
+    }
+    auto key = key_code(part);
+    if (!key) return std::unexpected(fmt::format("Invalid shortcut '{}': unknown key '{}'", text, part));
+    if (have_key) return std::unexpected(fmt::format("Invalid shortcut '{}': more than one key", text));
+    shortcut.key = *key;
+    have_key = true;
+  }
+  if (!have_key) return std::unexpected(fmt::format("Invalid shortcut '{}': no key besides the modifiers", text));
+  return shortcut;
+}
+
+}  // namespace kavel::platform

@@ -1,0 +1,86 @@
+#pragma once
+// The shortcut tests' set-up: the fake platform, the process-wide settings the handler reads,
+// a clean shortcut registry and idle session flags.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "audio/state.h"
+#include "core/log.h"
+#include "hotkey/hotkey.h"
+#include "hotkey/key_hook.h"
+#include "hotkey/registration.h"
+#include "platform/fake/control.h"
+#include "profiles/profiles.h"
+#include "settings/settings_fixture.h"
+#include "support/eventually.h"
+#include "transcribe/selection_transform.h"
+
+namespace kavel::test {
+
+namespace fake = platform::fake;
+
+inline platform::Shortcut shortcut(const char* text) { return *platform::parse_shortcut(text); }
+
+class HotkeyFixture : public SettingsFixture {
+ protected:
+  void SetUp() override {
+    SettingsFixture::SetUp();
+    forget_registered_shortcuts();
+    init_hook_app_handle();
+    fake::add_window("overlay");
+    global_ = &register_settings_state(default_settings());
+    global_->settings.clear_poison();
+    **global_->settings.lock() = default_settings();
+    DICTATION_ACTIVE.store(false);
+    HOLD_SESSION.store(false);
+    MEDIA_PAUSED.store(false);
+    COMBO_LATCH.store(false);
+    set_profile_override_for_test(std::nullopt);
+    (void)take_pending_selection_transform(DICTATION_SESSION_SERIAL.load());
+  }
+  void TearDown() override {
+    forget_registered_shortcuts();
+    SettingsFixture::TearDown();
+  }
+
+  static void set_profile_override_for_test(std::optional<std::string> id) {
+    if (auto guard = profile_override_slot().write()) **guard = std::move(id);
+  }
+  static std::optional<std::string> profile_override() { return **profile_override_slot().read(); }
+
+  template <class Change>
+  void change_global(Change change) {
+    change(**global_->settings.lock());
+  }
+
+  // "dictation-state" payloads sent so far.
+  static std::vector<std::string> states() {
+    std::vector<std::string> out;
+    for (const auto& event : fake::emitted_events()) {
+      if (event.name == "dictation-state") out.push_back(event.payload_json);
+    }
+    return out;
+  }
+  static std::vector<std::string> events_named(std::string_view name) {
+    std::vector<std::string> out;
+    for (const auto& event : fake::emitted_events()) {
+      if (event.name == name) out.push_back(event.payload_json);
+    }
+    return out;
+  }
+  static std::size_t media_keys() {
+    std::size_t count = 0;
+    for (const auto& batch : fake::key_batches()) {
+      for (const auto& key : batch) count += key.virtual_key == 0xB3 && !key.release;
+    }
+    return count;
+  }
+
+  SettingsState* global_ = nullptr;
+};
+
+}  // namespace kavel::test
