@@ -77,7 +77,7 @@ CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
     AuthState& state = **guard;
     state.user = profile;
     state.id_token = *id_token;
-    state.token_expires_at = unix_now_seconds() + 3600;
+    state.token_expires_at = unix_seconds_now() + 3600;
     state.is_offline = false;
     state.pending_sign_in.reset();
     state.last_error.reset();

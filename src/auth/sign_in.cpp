@@ -211,7 +211,7 @@ std::expected<AuthStateSnapshot, std::string> handle_auth_deep_link(std::string_
   if (!signed_in) return std::unexpected(std::move(signed_in.error()));
   const auto& identity = signed_in->identity;
   if (auto stored = store_refresh_token(identity.refresh_token); !stored) return std::unexpected(stored.error());
-  const std::uint64_t expires_at = unix_now_seconds() + auth_records::token_lifetime_seconds(identity.expires_in);
+  const std::uint64_t expires_at = unix_seconds_now() + auth_records::token_lifetime_seconds(identity.expires_in);
   const auto& exchange = signed_in->exchange;
   UserProfile profile = fetch_user_profile(identity.id_token, identity.local_id.value_or(""), exchange.email.value_or(""),
                                            exchange.display_name, exchange.photo_url);

@@ -75,12 +75,6 @@ AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
   return snapshot;
 }
 
-std::uint64_t unix_now_seconds() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
 std::expected<void, std::string> emit_auth_state_changed(const AuthStateSnapshot& snapshot) {
   return emit_event(kAuthStateChangedEvent, auth_snapshot_to_json(snapshot).dump());
 }

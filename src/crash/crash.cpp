@@ -27,12 +27,6 @@ std::filesystem::path default_app_data_base() {
   return "/var/tmp";
 }
 
-std::uint64_t unix_seconds_now() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) {
