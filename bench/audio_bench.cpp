@@ -20,7 +20,7 @@ extern "C" {
 #include "audio/recording.h"
 #include "audio/resampler.h"
 #include "core/log.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace {
 

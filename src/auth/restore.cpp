@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
-#include "auth/records.h"
+#include "auth/internal/common.h"
+#include "auth/internal/records.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "settings/file_io.h"

@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
-#include "auth/records.h"
+#include "auth/internal/common.h"
+#include "auth/internal/records.h"
 #include "core/crypto.h"
 #include "core/debug_text.h"
 #include "core/encoding.h"

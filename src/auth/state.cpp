@@ -1,7 +1,7 @@
 #include <mutex>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
+#include "auth/internal/common.h"
 #include "core/log.h"
 #include "settings/events.h"
 

@@ -10,7 +10,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "crash/fatal_signal.h"
+#include "crash/internal/fatal_signal.h"
 #include "platform/paths.h"
 #include "platform/process/process.h"
 
