@@ -1,7 +1,7 @@
 // Capture: the resampler in 10 ms packets against libsoxr in one call and libswresample's
 // default; the processor per 10 ms packet of 48 kHz stereo while recording (also with both
-// buffers full); and the session finisher's analysis from stop to job (the 250 ms tail
-// excluded), with a scripted detector and, when the engines are built, with the model.
+// buffers full); and the session end from stop to job queued (the 250 ms tail excluded), with a
+// scripted detector and, when the engines are built, with the model.
 // "x_realtime" is seconds of audio converted per second of processing.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,10 @@ extern "C" {
 #include "audio/recording.h"
 #include "audio/resampler.h"
 #include "core/log.h"
-#include "vad/vad_seam.h"
+#include "hotkey/session_end.h"
+#include "transcribe/job.h"
+#include "vad/vad.h"
+#include "vad/internal/vad_seam.h"
 
 namespace {
 
@@ -114,25 +117,32 @@ void BM_ProcessorPacket(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessorPacket)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The finisher's work from the finished recording to the job: soft gain, analysis and trimming
-// (the queueing itself is one channel push). range(0) = 0: scripted detector, 1: the model.
-void BM_FinisherAnalysis(benchmark::State& state) {
+// Stop to job queued: finish_dictation_session on 5 s of recording (3 s of it speech), after
+// the 250 ms tail, up to the job in the worker's queue: soft gain, analysis, trimming and the
+// push. range(0) = 0: scripted detector, 1: the detector's model (skipped when not built in).
+void BM_StopToJobQueued(benchmark::State& state) {
   const bool scripted = state.range(0) == 0;
-  if (scripted) install_peak_model();
-  std::vector<float> speech(5 * 16000, 0.001f);
-  for (std::size_t i = 16000; i < 64000; ++i) speech[i] = (i / 4) % 2 == 0 ? 0.4f : -0.4f;
+  if (scripted) {
+    install_peak_model();
+  } else if (auto detector = create_vad_detector(0.25f); !detector) {
+    state.SkipWithError(("no detector model: " + detector.error()).c_str());
+    return;
+  }
+  static auto [sender, jobs] = make_channel<TranscriptionJob>();
+  init_transcription_job_sender(sender);
+  std::vector<float> recording(5 * 16000, 0.001f);
+  for (std::size_t i = 16000; i < 64000; ++i) recording[i] = (i / 4) % 2 == 0 ? 0.4f : -0.4f;
   for (auto _ : state) {
-    auto gained = apply_soft_speech_gain(speech, 1.5f);
-    auto result = analyze_recording(gained, 0.25f);
-    if (!result) {
-      state.SkipWithError(result.error().c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(result);
+    state.PauseTiming();
+    FinisherTask task;
+    task.samples = recording;
+    state.ResumeTiming();
+    finish_dictation_session(std::move(task));
+    benchmark::DoNotOptimize(jobs.recv());  // every path with this much sound queues a job
   }
   if (scripted) install_scripted_vad_model(std::nullopt);
 }
-BENCHMARK(BM_FinisherAnalysis)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopToJobQueued)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "llm/generation.h"
-#include "llm/llama_binding.h"
+#include "llm/internal/llama_binding.h"
 #include "llm/llm.h"
 #include "testmodels/llm_model.h"
 

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "../tests/support/fake_model_hub.h"
-#include "models/download.h"
+#include "models/internal/download.h"
 
 namespace {
 

@@ -10,7 +10,7 @@ else()
 endif()
 option(KAVEL_WERROR "Treat warnings in the project's own code as errors (on when CI is set)" ${kavel_werror_default})
 
-set(KAVEL_WARNINGS -Wall -Wextra -Werror=return-type)
+set(KAVEL_WARNINGS -Wall -Wextra -Wshadow -Werror=return-type)
 if(KAVEL_WERROR)
   # g++ 12 reports -Wrestrict on std::string's own inlined copies (a known false positive of
   # that release), so it stays a warning.

@@ -55,7 +55,7 @@ void seed_recording(AudioState& audio) {
 }
 
 std::filesystem::path default_recording_path() {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wall_now().time_since_epoch()).count();
+  const auto seconds = unix_seconds_now();
   auto folder = platform::current_dir();
   return (folder ? *folder : std::filesystem::path(".")) / fmt::format("kavel_recording_{}.wav", seconds);
 }

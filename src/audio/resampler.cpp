@@ -12,6 +12,12 @@ void SoxrDeleter::operator()(soxr* converter) const { soxr_delete(converter); }
 std::expected<Resampler16k, std::string> create_resampler(std::uint32_t input_rate) {
   Resampler16k r;
   if (input_rate == 16000) return r;
+  // libsoxr's set-up time explodes with the ratio (minutes at 200 MHz); a file's header can
+  // claim any rate, and no real audio goes above this.
+  if (input_rate > kMaxResamplerInputRate) {
+    return std::unexpected(fmt::format("Failed to initialise resampler: input rate {} Hz is above {} Hz", input_rate,
+                                       kMaxResamplerInputRate));
+  }
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
   const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_QQ, 0);
   soxr_error_t error = nullptr;

@@ -33,6 +33,9 @@ struct Resampler16k {
   double ratio = 1.0;  // output rate over input rate
 };
 
+// The highest input rate accepted (8 times 96 kHz); a higher one fails at creation.
+inline constexpr std::uint32_t kMaxResamplerInputRate = 768000;
+
 std::expected<Resampler16k, std::string> create_resampler(std::uint32_t input_rate);
 std::expected<std::vector<float>, std::string> resampler_process(Resampler16k& r, std::span<const float> mono);
 std::expected<std::vector<float>, std::string> resampler_flush(Resampler16k& r);

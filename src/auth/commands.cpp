@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
+#include "auth/internal/common.h"
 #include "core/log.h"
 #include "core/unicode.h"
 
@@ -77,7 +77,7 @@ CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
     AuthState& state = **guard;
     state.user = profile;
     state.id_token = *id_token;
-    state.token_expires_at = unix_now_seconds() + 3600;
+    state.token_expires_at = unix_seconds_now() + 3600;
     state.is_offline = false;
     state.pending_sign_in.reset();
     state.last_error.reset();

@@ -1,4 +1,4 @@
-#include "auth/internal.h"
+#include "auth/internal/common.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Completing a user profile from the identity service's account lookup and the site's user
 // endpoint. Both are best effort: a source that fails is skipped without a word.
 #include "auth/auth.h"
-#include "auth/internal.h"
-#include "auth/records.h"
+#include "auth/internal/common.h"
+#include "auth/internal/records.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "auth/records.h"
+#include "auth/internal/records.h"
 
 #include <charconv>
 #include <filesystem>

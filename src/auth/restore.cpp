@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
-#include "auth/records.h"
+#include "auth/internal/common.h"
+#include "auth/internal/records.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "settings/file_io.h"
@@ -104,7 +104,7 @@ void apply_refresh(std::optional<std::uint64_t> session, const auth_records::Fir
   if (auto stored = store_refresh_token(reply.refresh_token); !stored) {
     log_warn(kAuthLogTarget, fmt::format("Could not keep the renewed sign-in token: {}", stored.error()));
   }
-  const std::uint64_t expires_at = unix_now_seconds() + auth_records::token_lifetime_seconds(reply.expires_in);
+  const std::uint64_t expires_at = unix_seconds_now() + auth_records::token_lifetime_seconds(reply.expires_in);
   UserProfile profile = fetch_user_profile(reply.id_token, reply.user_id, std::nullopt, std::nullopt, std::nullopt);
   if (!session_unchanged(session)) return;
   save_cached_user(profile);

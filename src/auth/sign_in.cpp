@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
-#include "auth/records.h"
+#include "auth/internal/common.h"
+#include "auth/internal/records.h"
 #include "core/crypto.h"
 #include "core/debug_text.h"
 #include "core/encoding.h"
@@ -211,7 +211,7 @@ std::expected<AuthStateSnapshot, std::string> handle_auth_deep_link(std::string_
   if (!signed_in) return std::unexpected(std::move(signed_in.error()));
   const auto& identity = signed_in->identity;
   if (auto stored = store_refresh_token(identity.refresh_token); !stored) return std::unexpected(stored.error());
-  const std::uint64_t expires_at = unix_now_seconds() + auth_records::token_lifetime_seconds(identity.expires_in);
+  const std::uint64_t expires_at = unix_seconds_now() + auth_records::token_lifetime_seconds(identity.expires_in);
   const auto& exchange = signed_in->exchange;
   UserProfile profile = fetch_user_profile(identity.id_token, identity.local_id.value_or(""), exchange.email.value_or(""),
                                            exchange.display_name, exchange.photo_url);

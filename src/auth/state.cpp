@@ -1,7 +1,7 @@
 #include <mutex>
 
 #include "auth/auth.h"
-#include "auth/internal.h"
+#include "auth/internal/common.h"
 #include "core/log.h"
 #include "settings/events.h"
 
@@ -73,12 +73,6 @@ AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
   snapshot.is_authenticated = true;
   snapshot.user = std::move(profile);
   return snapshot;
-}
-
-std::uint64_t unix_now_seconds() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 std::expected<void, std::string> emit_auth_state_changed(const AuthStateSnapshot& snapshot) {

@@ -48,6 +48,19 @@ WallClock::time_point wall_now() {
   return WallClock::now();
 }
 
+namespace {
+
+template <typename Unit>
+std::uint64_t unix_time_now() {
+  const auto count = std::chrono::duration_cast<Unit>(wall_now().time_since_epoch()).count();
+  return count > 0 ? static_cast<std::uint64_t>(count) : 0;
+}
+
+}  // namespace
+
+std::uint64_t unix_seconds_now() { return unix_time_now<std::chrono::seconds>(); }
+std::uint64_t unix_millis_now() { return unix_time_now<std::chrono::milliseconds>(); }
+
 void sleep_for(std::chrono::nanoseconds duration) {
   const auto v = current_virtual();
   if (!v) {

@@ -17,6 +17,10 @@ void sleep_for(std::chrono::nanoseconds duration);
 // Whole seconds from `since` to mono_now(), rounded down; 0 when the clock reads earlier.
 std::uint64_t whole_seconds_since(MonoClock::time_point since);
 
+// wall_now() as Unix time in whole seconds / milliseconds; a time before 1970 counts as 0.
+std::uint64_t unix_seconds_now();
+std::uint64_t unix_millis_now();
+
 // While one of these is alive, time stands still unless advanced: sleep_for blocks until another
 // thread has advanced the virtual monotonic time past the sleeper's deadline. Wall time moves
 // with it. Only one may exist at a time.

@@ -10,7 +10,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "crash/fatal_signal.h"
+#include "crash/internal/fatal_signal.h"
 #include "platform/paths.h"
 #include "platform/process/process.h"
 
@@ -25,12 +25,6 @@ constexpr std::string_view kRule = "============================================
 std::filesystem::path default_app_data_base() {
   if (auto config = platform::app_config_dir(); config && config->has_parent_path()) return config->parent_path();
   return "/var/tmp";
-}
-
-std::uint64_t unix_seconds_now() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {

@@ -1,4 +1,4 @@
-#include "crash/fatal_signal.h"
+#include "crash/internal/fatal_signal.h"
 
 #include <algorithm>
 #include <cstdint>

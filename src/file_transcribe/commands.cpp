@@ -29,12 +29,6 @@ std::string display_name(const std::string& path) {
   return name;
 }
 
-std::uint64_t unix_millis() {
-  const auto since_epoch = wall_now().time_since_epoch();
-  if (since_epoch.count() < 0) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count());
-}
-
 // "job-<ms in hex>-<(pid ^ ms) & 0xFFFF>". Files queued within one millisecond take the next
 // unused millisecond, so ids never repeat within the process (a lookup stops at the first).
 std::string next_job_id() {
@@ -43,7 +37,7 @@ std::string next_job_id() {
   std::uint64_t millis;
   {
     std::lock_guard lock(mutex);
-    millis = std::max(unix_millis(), last_used + 1);
+    millis = std::max(unix_millis_now(), last_used + 1);
     last_used = millis;
   }
   const auto pid = static_cast<std::uint64_t>(::getpid());

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "llm/llm.h"
-#include "llm/unload.h"
+#include "llm/internal/unload.h"
 
 namespace kavel {
 

@@ -6,7 +6,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "llm/llama_binding.h"
+#include "llm/internal/llama_binding.h"
 #include "platform/system.h"
 
 namespace kavel {

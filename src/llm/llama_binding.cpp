@@ -1,4 +1,4 @@
-#include "llm/llama_binding.h"
+#include "llm/internal/llama_binding.h"
 
 #include <llama.h>
 

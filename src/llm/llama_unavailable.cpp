@@ -1,6 +1,6 @@
 // Builds without the engines: llama.cpp is absent, so no model file is ever accepted and every
 // pass takes its load-failure path.
-#include "llm/llama_binding.h"
+#include "llm/internal/llama_binding.h"
 
 namespace kavel {
 

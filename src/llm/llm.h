@@ -8,7 +8,7 @@
 //   auto model = load_llm_model(path);                     // the cached model or a fresh load
 //   generate_completion(**model, prompt, params);          // llm/generation.h
 // The reference a pass holds keeps the model alive while it generates, so an unload
-// (llm/unload.h, or the idle watcher) never disturbs a running pass. Log target "kavel_lib::llm".
+// (llm/internal/unload.h, or the idle watcher) never disturbs a running pass. Log target "kavel_lib::llm".
 #include <cstdint>
 #include <expected>
 #include <filesystem>

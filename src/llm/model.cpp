@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "llm/llama_binding.h"
+#include "llm/internal/llama_binding.h"
 #include "llm/llm.h"
 #include "settings/storage.h"
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "llm/unload.h"
+#include "llm/internal/unload.h"
 #include "settings/setter.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "llm/unload.h"
+#include "llm/internal/unload.h"
 
 #include "core/log.h"
 #include "llm/llm.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "mcp/mcp.h"
-#include "mcp/token.h"
+#include "mcp/internal/token.h"
 #include "settings/persistence.h"
 #include "settings/state.h"
 

@@ -1,4 +1,4 @@
-#include "mcp/http.h"
+#include "mcp/internal/http.h"
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>
@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/unicode.h"
-#include "mcp/jsonrpc.h"
-#include "mcp/token.h"
-#include "mcp/tools.h"
+#include "mcp/internal/jsonrpc.h"
+#include "mcp/internal/token.h"
+#include "mcp/internal/tools.h"
 
 namespace kavel {
 namespace {

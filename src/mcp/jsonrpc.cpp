@@ -1,8 +1,8 @@
-#include "mcp/jsonrpc.h"
+#include "mcp/internal/jsonrpc.h"
 
 #include <fmt/format.h>
 
-#include "mcp/tools.h"
+#include "mcp/internal/tools.h"
 
 namespace kavel {
 namespace {

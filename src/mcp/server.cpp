@@ -14,9 +14,9 @@
 #include "core/locks.h"
 #include "core/log.h"
 #include "core/threads.h"
-#include "mcp/http.h"
+#include "mcp/internal/http.h"
 #include "mcp/mcp.h"
-#include "mcp/server_seam.h"
+#include "mcp/internal/server_seam.h"
 #include "platform/sockets.h"
 
 namespace kavel {

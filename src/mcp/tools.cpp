@@ -1,4 +1,4 @@
-#include "mcp/tools.h"
+#include "mcp/internal/tools.h"
 
 #include <fmt/format.h>
 

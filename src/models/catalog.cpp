@@ -1,4 +1,4 @@
-#include "models/catalog.h"
+#include "models/internal/catalog.h"
 
 #include <fmt/format.h>
 

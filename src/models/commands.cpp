@@ -8,8 +8,8 @@
 
 #include "core/log.h"
 #include "core/threads.h"
-#include "models/catalog.h"
-#include "models/download.h"
+#include "models/internal/catalog.h"
+#include "models/internal/download.h"
 #include "settings/persistence.h"
 #include "settings/state.h"
 #include "settings/storage.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The IPC commands of the models page. Shape and binding: core/command.h. Progress of a
-// download comes through "model-download-progress" events (models/download.h), not replies.
+// download comes through "model-download-progress" events (models/internal/download.h), not replies.
 #include <span>
 
 #include "core/command.h"

@@ -1,4 +1,4 @@
-#include "models/download.h"
+#include "models/internal/download.h"
 
 #include <fmt/format.h>
 

@@ -90,8 +90,7 @@ std::expected<void, FileWriteError> write_file_atomically(const fs::path& path, 
 }
 
 std::expected<fs::path, std::string> move_file_aside(const fs::path& path) {
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(wall_now().time_since_epoch()).count();
-  const std::string base = fmt::format("{}.unreadable-{}", path.stem().string(), millis > 0 ? millis : 0);
+  const std::string base = fmt::format("{}.unreadable-{}", path.stem().string(), unix_millis_now());
   std::error_code ec;
   for (int attempt = 1; attempt < 1000; ++attempt) {
     const std::string suffix = attempt == 1 ? "" : fmt::format("-{}", attempt);

@@ -1,8 +1,5 @@
 #include "settings/setter.h"
 
-#include <chrono>
-
-#include "core/clock.h"
 #include "core/log.h"
 #include "settings/persistence.h"
 
@@ -28,10 +25,5 @@ CommandResult set_flag(SettingsState& state, const IpcArgs& args, const FlagSett
 }
 
 std::string flag_text(bool value) { return value ? "true" : "false"; }
-
-std::uint64_t unix_millis_now() {
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(wall_now().time_since_epoch()).count();
-  return millis > 0 ? static_cast<std::uint64_t>(millis) : 0;
-}
 
 }  // namespace kavel

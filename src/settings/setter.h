@@ -64,9 +64,6 @@ std::vector<CommandSpec> flag_setter_commands() {
 // A flag as a log field value: "true" or "false".
 std::string flag_text(bool value);
 
-// The wall clock in Unix milliseconds; a time before 1970 counts as 0.
-std::uint64_t unix_millis_now();
-
 // The first millisecond from `start` on whose id (`prefix` and the number) `taken` does not
 // report as already used. Ids made from the clock alone collide when two are made within one
 // millisecond, and a delete by id would then remove both.

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "core/log.h"
-#include "vad/silero_session.h"
+#include "vad/internal/silero_session.h"
 #include "vad/vad.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace kavel {
 

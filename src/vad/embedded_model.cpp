@@ -1,4 +1,4 @@
-#include "vad/embedded_model.h"
+#include "vad/internal/embedded_model.h"
 
 extern "C" const std::byte kavel_silero_model_begin[];
 extern "C" const std::byte kavel_silero_model_end[];

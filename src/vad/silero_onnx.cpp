@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/log.h"
-#include "vad/embedded_model.h"
-#include "vad/silero_session.h"
+#include "vad/internal/embedded_model.h"
+#include "vad/internal/silero_session.h"
 
 namespace kavel {
 

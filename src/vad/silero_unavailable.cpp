@@ -1,6 +1,6 @@
 // Builds without the engines: no model, so every detector creation fails and callers take
 // their no-detector paths (scripted test models still work).
-#include "vad/silero_session.h"
+#include "vad/internal/silero_session.h"
 
 namespace kavel {
 

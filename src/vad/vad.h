@@ -17,8 +17,8 @@ inline constexpr std::size_t kVadFrameSamples = 512;
 inline constexpr int kVadSampleRate = 16000;
 inline constexpr std::size_t kVadStateSize = 2 * 1 * 128;
 
-struct VadSession;        // the one model session of the process (vad/silero_session.h)
-struct ScriptedVadModel;  // test stand-in for the model, see vad/vad_seam.h
+struct VadSession;        // the one model session of the process (vad/internal/silero_session.h)
+struct ScriptedVadModel;  // test stand-in for the model, see vad/internal/vad_seam.h
 
 // One recurrent stream of model evaluations. Belongs to one thread at a time.
 struct VadDetector {

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "settings/setter.h"
-#include "window/overlay.h"
+#include "window/internal/overlay.h"
 #include "window/window.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "window/overlay.h"
+#include "window/internal/overlay.h"
 
 #include "platform/shell.h"
 #include "window/window.h"

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "platform/shell.h"
 #include "platform/system.h"
-#include "window/overlay_placement.h"
+#include "window/internal/overlay_placement.h"
 
 namespace kavel {
 namespace {

@@ -13,7 +13,7 @@
 #include "audio/state.h"
 #include "audio/analysis.h"
 #include "platform/fake/control.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace kavel::test_support {
 

@@ -9,7 +9,7 @@
 #include "audio/recording.h"
 #include "audio_fixture.h"
 #include "core/log.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace kavel {
 namespace {

@@ -10,6 +10,7 @@
 namespace {
 
 using kavel::create_resampler;
+using kavel::kMaxResamplerInputRate;
 using kavel::resampler_flush;
 using kavel::resampler_process;
 
@@ -106,10 +107,14 @@ TEST(Resampler16k, PassthroughAtSixteenKilohertz) {
   EXPECT_TRUE(resampler_flush(*r)->empty());
 }
 
-TEST(Resampler16k, RateZeroFailsAtCreation) {
-  const auto r = create_resampler(0);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(r.error().starts_with("Failed to initialise resampler: ")) << r.error();
+TEST(Resampler16k, RatesOutsideTheSupportedRangeFailAtCreation) {
+  // 839166020 Hz came from a fuzzed WAV header: libsoxr took minutes to set that ratio up.
+  for (const std::uint32_t rate : {0u, kMaxResamplerInputRate + 1, 839166020u}) {
+    const auto r = create_resampler(rate);
+    ASSERT_FALSE(r.has_value()) << rate;
+    EXPECT_TRUE(r.error().starts_with("Failed to initialise resampler: ")) << r.error();
+  }
+  EXPECT_TRUE(create_resampler(kMaxResamplerInputRate).has_value());
 }
 
 TEST(Resampler16k, IsMovable) {

@@ -15,7 +15,7 @@
 #include "hotkey/hotkey.h"
 #include "hotkey/session_end.h"
 #include "transcribe/job.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace kavel {
 namespace {

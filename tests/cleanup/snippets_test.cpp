@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,55 +105,12 @@ const std::vector<kavel::SnippetRule> kSnippets = {
     {" my email ", "ann@example.com"},
 };
 
-class Snippets : public SnippetSeams, public testing::WithParamInterface<StageCase> {};
-
-TEST_P(Snippets, ExpandTheirTriggers) {
-  EXPECT_EQ(kavel::expand_snippets(GetParam().input, kSnippets), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Triggers, Snippets,
-    testing::Values(
-        StageCase{"insert sign off", "Best regards,\nAnn"},
-        StageCase{"thanks sign off", "thanks Best regards,\nAnn"},
-        StageCase{"Paste Snippet SIGN OFF snippet now", "Best regards,\nAnn now"},
-        StageCase{"expand snippet pr template template", "## Summary"},
-        StageCase{"macro pr template macro and pr template", "## Summary and ## Summary"},
-        StageCase{"use node.js not nodexjs", "use Node.js not nodexjs"},
-        StageCase{"send my email", "send ann@example.com"},
-        StageCase{"sign  off or sign\noff", "sign  off or sign\noff"},
-        StageCase{"signoff", "signoff"},
-        // Stored text goes in as written: dollar amounts are not group references.
-        StageCase{"insert price tag", "Price: $10, or $$5 and $1"}));
-
 // The built-in snippets' triggers are everyday phrases: said bare, they expand only as the whole
 // dictation; the command form works anywhere.
 const std::vector<kavel::SnippetRule> kBuiltInSnippets = {
     {"my email", "name@example.com", true},
     {"bug report", "### Bug Report", true},
 };
-
-class BuiltInSnippets : public SnippetSeams, public testing::WithParamInterface<StageCase> {};
-
-TEST_P(BuiltInSnippets, ExpandBareOnlyAsTheWholeDictation) {
-  EXPECT_EQ(kavel::expand_snippets(GetParam().input, kBuiltInSnippets), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Triggers, BuiltInSnippets,
-    testing::Values(StageCase{"My email is down again.", "My email is down again."},
-                    StageCase{"I'll write up a bug report tomorrow.", "I'll write up a bug report tomorrow."},
-                    StageCase{" My Email. ", "name@example.com"},
-                    StageCase{"bug report!", "### Bug Report"},
-                    StageCase{"then insert my email please", "then name@example.com please"}));
-
-TEST_F(SnippetSeams, EmptyListOrUnspokenTriggersLeaveTheTextAndTheClipboardAlone) {
-  const std::vector<kavel::SnippetRule> entries = {{"paste clip", "{clipboard}"}};
-  EXPECT_EQ(kavel::expand_snippets("nothing here", entries), "nothing here");
-  EXPECT_EQ(kavel::expand_snippets("nothing here", {}), "nothing here");
-  EXPECT_EQ(clipboard_reads, 0);
-  EXPECT_EQ(kavel::expand_snippets("now paste clip", entries), "now clip $1");
-}
 
 const std::vector<kavel::DictionaryRule> kDictionary = {
     {"gonna", "going to"},
@@ -162,19 +120,57 @@ const std::vector<kavel::DictionaryRule> kDictionary = {
     {"Kavel", "KAVEL"},  // also rewrites what entry 2 inserted
 };
 
-class CustomDictionary : public testing::TestWithParam<StageCase> {};
+std::string with_snippets(const std::string& text) { return kavel::expand_snippets(text, kSnippets); }
+std::string with_built_in_snippets(const std::string& text) { return kavel::expand_snippets(text, kBuiltInSnippets); }
+std::string with_dictionary(const std::string& text) { return kavel::apply_custom_dictionary(text, kDictionary); }
 
-TEST_P(CustomDictionary, ReplacesWholePhrasesInListOrder) {
-  EXPECT_EQ(kavel::apply_custom_dictionary(GetParam().input, kDictionary), GetParam().expected);
+// One row: which list rewrites the text, and the text in and out.
+struct ListCase {
+  std::string (*rewrite)(const std::string&);
+  StageCase text;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << '"' << c.text.input << '"'; }
+
+class RuleLists : public SnippetSeams, public testing::WithParamInterface<ListCase> {};
+
+TEST_P(RuleLists, RewriteTheirTriggersInListOrder) {
+  EXPECT_EQ(GetParam().rewrite(GetParam().text.input), GetParam().text.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Entries, CustomDictionary,
-    testing::Values(StageCase{"Gonna go", "going to go"},
-                    StageCase{"try kavel ai today", "try KAVEL today"},
-                    StageCase{"kavel aid", "KAVEL aid"},
-                    StageCase{"gonnago", "gonnago"},
-                    // Stored text goes in as written: "$5" is no reference to a group 5.
-                    StageCase{"it costs five bucks", "it costs $5"}));
+    Triggers, RuleLists,
+    testing::Values(
+        ListCase{with_snippets, {"insert sign off", "Best regards,\nAnn"}},
+        ListCase{with_snippets, {"thanks sign off", "thanks Best regards,\nAnn"}},
+        ListCase{with_snippets, {"Paste Snippet SIGN OFF snippet now", "Best regards,\nAnn now"}},
+        ListCase{with_snippets, {"expand snippet pr template template", "## Summary"}},
+        ListCase{with_snippets, {"macro pr template macro and pr template", "## Summary and ## Summary"}},
+        ListCase{with_snippets, {"use node.js not nodexjs", "use Node.js not nodexjs"}},
+        ListCase{with_snippets, {"send my email", "send ann@example.com"}},
+        ListCase{with_snippets, {"sign  off or sign\noff", "sign  off or sign\noff"}},
+        ListCase{with_snippets, {"signoff", "signoff"}},
+        // Stored text goes in as written: dollar amounts are not group references.
+        ListCase{with_snippets, {"insert price tag", "Price: $10, or $$5 and $1"}},
+        ListCase{with_built_in_snippets, {"My email is down again.", "My email is down again."}},
+        ListCase{with_built_in_snippets,
+                 {"I'll write up a bug report tomorrow.", "I'll write up a bug report tomorrow."}},
+        ListCase{with_built_in_snippets, {" My Email. ", "name@example.com"}},
+        ListCase{with_built_in_snippets, {"bug report!", "### Bug Report"}},
+        ListCase{with_built_in_snippets, {"then insert my email please", "then name@example.com please"}},
+        ListCase{with_dictionary, {"Gonna go", "going to go"}},
+        ListCase{with_dictionary, {"try kavel ai today", "try KAVEL today"}},
+        ListCase{with_dictionary, {"kavel aid", "KAVEL aid"}},
+        ListCase{with_dictionary, {"gonnago", "gonnago"}},
+        // "$5" is no reference to a group 5 either.
+        ListCase{with_dictionary, {"it costs five bucks", "it costs $5"}}));
+
+TEST_F(SnippetSeams, EmptyListOrUnspokenTriggersLeaveTheTextAndTheClipboardAlone) {
+  const std::vector<kavel::SnippetRule> entries = {{"paste clip", "{clipboard}"}};
+  EXPECT_EQ(kavel::expand_snippets("nothing here", entries), "nothing here");
+  EXPECT_EQ(kavel::expand_snippets("nothing here", {}), "nothing here");
+  EXPECT_EQ(clipboard_reads, 0);
+  EXPECT_EQ(kavel::expand_snippets("now paste clip", entries), "now clip $1");
+}
 
 }  // namespace

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"record_array_long", entry_kind, R"({"argKey":["a","b","c","d","e"]})",
                 E "invalid length 5, expected fewer elements in array"},
         ArgCase{"record_integer", entry_kind, R"({"argKey":7})", E "invalid type: integer `7`, expected struct Entry"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 #undef MISSING
 #undef E

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"trailing_characters", R"({"name":"n","mode":"toggle","paused":false} x)",
                   "trailing characters at line 1 column 45"},
         ErrorCase{"second_line", "{\n  \"name\": \"n\",\n  \"mode\" \"toggle\"\n}", "expected `:` at line 3 column 10"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Record rules and typed faults: a type fault is placed after the value it names (before an
 // array or object, which is not read); record faults after the record's closing bracket.
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid length 3, expected struct Sample with 8 elements at line 1 column 19"},
         ErrorCase{"array_form_too_long", R"(["n","toggle",null,false,0.5,1,null,[],"extra"])",
                   "trailing characters at line 1 column 40"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SampleRecord, MissingKeysKeepTheCallersDefaults) {
   auto sample = parse_sample(R"({"name":"n","mode":"hold_to_talk","paused":true})");

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ForeignCase{"literal", [] { throw "fixed text"; }, "fixed text"},
                     ForeignCase{"string", [] { throw std::string("owned text"); }, "owned text"},
                     ForeignCase{"other", [] { throw 42; }, "Non-string panic payload"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST(FaultHookSetting, ReturnsThePreviousHookAndEmptyRestoresTheDefault) {
   int calls = 0;

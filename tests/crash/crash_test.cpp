@@ -220,7 +220,8 @@ class InstalledHook : public testing::Test {
   ScopedEnv child_appdata_{"KAVEL_CRASH_TEST_APPDATA", dir_.path().c_str()};
 };
 
-[[gnu::noinline]] void write_through_null() {
+// The fault must reach the hook as a signal: a sanitizer's null check would stop the program first.
+[[gnu::noinline, gnu::no_sanitize("null")]] void write_through_null() {
   static int* volatile nowhere = nullptr;  // volatile: the compiler cannot see it is null
   *nowhere = 1;
 }

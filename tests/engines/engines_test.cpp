@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vad/embedded_model.h"
+#include "vad/internal/embedded_model.h"
 
 namespace {
 

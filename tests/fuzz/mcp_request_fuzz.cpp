@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "mcp/http.h"
+#include "mcp/internal/http.h"
 #include "platform/fake/control.h"
 #include "settings/storage.h"
 

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
             "record_not_object", "save_app_profile", json{{"profile", "p1"}},
             "invalid args `profile` for command `save_app_profile`: invalid type: string \"p1\", expected struct "
             "AppProfile"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(Dispatcher, TheShortcutCommandsAreBound) {
   EXPECT_EQ(call("cancel_dictation", json{{"unrelated", 1}}).reply->value(), json(nullptr));

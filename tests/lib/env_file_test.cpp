@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"stops_at_text_after_quote", "A='x' y\n", {}, 1}, ParseCase{"stops_at_bad_name", "1A=x\n", {}, 1},
         ParseCase{"stops_at_unclosed_brace", "A=${HOME\n", {}, 1},
         ParseCase{"stops_at_invalid_utf8", "A=1\nB=\xff\n", {{"A", "1"}}, 2}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 class TempTree : public testing::Test {
  protected:

@@ -14,10 +14,10 @@
 
 #include "core/log.h"
 #include "llm/generation.h"
-#include "llm/llama_binding.h"
+#include "llm/internal/llama_binding.h"
 #include "llm/llm.h"
 #include "llm/passes.h"
-#include "llm/unload.h"
+#include "llm/internal/unload.h"
 #include "platform/fake/control.h"
 #include "settings/state.h"
 #include "testmodels/llm_model.h"

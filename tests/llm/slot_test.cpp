@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "llm/commands.h"
 #include "llm/llm.h"
-#include "llm/unload.h"
+#include "llm/internal/unload.h"
 #include "platform/fake/control.h"
 #include "transcribe/idle.h"
 

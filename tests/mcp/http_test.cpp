@@ -1,4 +1,4 @@
-#include "mcp/http.h"
+#include "mcp/internal/http.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "mcp/jsonrpc.h"
+#include "mcp/internal/jsonrpc.h"
 
 #include <gtest/gtest.h>
 
-#include "mcp/tools.h"
+#include "mcp/internal/tools.h"
 #include "mcp_fixture.h"
 
 namespace kavel {

@@ -13,7 +13,7 @@
 
 #include "core/json.h"
 #include "history/history.h"
-#include "mcp/token.h"
+#include "mcp/internal/token.h"
 #include "platform/fake/control.h"
 #include "settings/state.h"
 #include "settings/storage.h"

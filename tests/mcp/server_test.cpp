@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "loopback.h"
 #include "mcp/mcp.h"
-#include "mcp/server_seam.h"
+#include "mcp/internal/server_seam.h"
 #include "mcp_fixture.h"
 
 namespace kavel {

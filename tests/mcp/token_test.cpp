@@ -1,4 +1,4 @@
-#include "mcp/token.h"
+#include "mcp/internal/token.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "core/json.h"
-#include "models/catalog.h"
+#include "models/internal/catalog.h"
 #include "support/env_guard.h"
 
 namespace {

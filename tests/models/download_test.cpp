@@ -9,7 +9,7 @@
 #include "core/encoding.h"
 #include "core/json.h"
 #include "core/log.h"
-#include "models/download.h"
+#include "models/internal/download.h"
 #include "models_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "models/download.h"
+#include "models/internal/download.h"
 #include "platform/fake/control.h"
 #include "settings/storage.h"
 #include "support/env_guard.h"

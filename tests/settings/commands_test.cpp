@@ -206,9 +206,13 @@ std::vector<SetterCase> formatting_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Preferences, Setters, ::testing::ValuesIn(preference_cases()),
-                         [](const auto& info) { return std::to_string(info.index) + "_" + info.param.name; });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.index) + "_" + param_info.param.name;
+                         });
 INSTANTIATE_TEST_SUITE_P(Formatting, Setters, ::testing::ValuesIn(formatting_cases()),
-                         [](const auto& info) { return std::to_string(info.index) + "_" + info.param.name; });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.index) + "_" + param_info.param.name;
+                         });
 
 // ---- argument errors: nothing is locked, changed or saved ----
 
@@ -272,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentErrorCase{"add_dictionary_entry", {{"from", "a"}},
                           "invalid args `to` for command `add_dictionary_entry`: command add_dictionary_entry missing "
                           "required key to"}),
-    [](const auto& info) { return std::to_string(info.index) + "_" + info.param.name; });
+    [](const auto& param_info) { return std::to_string(param_info.index) + "_" + param_info.param.name; });
 
 TEST_F(SettingsCommands, ABytesPayloadIsRefused) {
   const IpcPayload payload{IpcBytes{{1, 2, 3}}};

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"one_bad_value", R"({"hotkey":"F9","mode":"toggle","model_name":"m","is_paused":false,"mcp_port":-1})",
                        "invalid value: integer `-1`, expected u16"},
         UnreadableCase{"not_utf8", "{\"hotkey\":\"\xFF\"}", ": stream did not contain valid UTF-8. Falling back to defaults."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Persistence, MessagesNameTheFile) {
   fs::create_directories(config_dir());

@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"too_deep", with_member(R"("x":)" + nested(128)), "recursion limit exceeded at line 1 column 201"},
         ErrorCase{"fault_on_a_later_line", "{\n  \"hotkey\": \"F9\",\n  \"mode\": \"toggle\",\n  \"is_paused\": 0\n}",
                   "invalid type: integer `0`, expected a boolean at line 4 column 16"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SettingsDefaults, ListsAreFreshAndIndependent) {
   auto first = default_snippets();

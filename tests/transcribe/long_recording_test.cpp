@@ -9,7 +9,7 @@
 #include "transcribe/engine_settings.h"
 #include "transcribe/long_recording.h"
 #include "vad/vad.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace {
 

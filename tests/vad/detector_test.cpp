@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "vad/vad.h"
-#include "vad/vad_seam.h"
+#include "vad/internal/vad_seam.h"
 
 namespace {
 

@@ -62,7 +62,7 @@ TEST_P(DictationStateJson, IsCompactOrderedAndLeavesAbsentMembersOut) {
 INSTANTIATE_TEST_SUITE_P(Payloads, DictationStateJson,
                          testing::Values(JsonCase{"state_only", payload("idle"), R"({"state":"idle"})"},
                                          done_with_counts(), done_without_wpm(), every_member()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 class ShellFake : public testing::Test {
  protected:
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Closers, OverlayClosers,
                                          CloserCase{"after_command", kavel::close_overlay_after_command, 1200ms, false},
                                          CloserCase{"after_mic_error", kavel::close_overlay_after_mic_error, 1500ms,
                                                     true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(ShellFake, CloserWithoutAnOverlayStillSendsIdle) {
   kavel::VirtualClock clock;

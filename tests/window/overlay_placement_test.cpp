@@ -1,4 +1,4 @@
-#include "window/overlay_placement.h"
+#include "window/internal/overlay_placement.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "platform/shell.h"
-#include "window/overlay.h"
+#include "window/internal/overlay.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -11,7 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/process/process.h"
 
@@ -39,6 +43,20 @@ const char* signal_description(int sig) {
 }
 
 bool carries_fault_address(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE; }
+
+// "module(mangled+0x1f) [0x...]" with the mangled name made readable when it demangles.
+std::string demangle_frame(const char* symbol) {
+  std::string text(symbol);
+  const auto open = text.find('(');
+  const auto plus = text.find('+', open);
+  if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return text;
+  const std::string mangled = text.substr(open + 1, plus - open - 1);
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                       &std::free);
+  if (status != 0 || !readable) return text;
+  return text.replace(open + 1, mangled.size(), readable.get());
+}
 
 std::uintptr_t program_counter(void* context) {
   if (context == nullptr) return 0;
@@ -149,10 +167,33 @@ void make_directories_raw(const char* path) noexcept {
   }
 }
 
-int capture_stack_frames(void** frames, int max_frames) noexcept { return ::backtrace(frames, max_frames); }
+// Never inlined, so the frame it drops is always its own.
+__attribute__((noinline)) int capture_stack_frames(void** frames, int max_frames) noexcept {
+  const int count = max_frames > 0 ? ::backtrace(frames, max_frames) : 0;
+  if (count <= 1) return 0;
+  std::memmove(frames, frames + 1, static_cast<std::size_t>(count - 1) * sizeof(void*));
+  return count - 1;
+}
 
 void write_stack_frames(RawFile file, void* const* frames, int count) noexcept {
   ::backtrace_symbols_fd(frames, count, file);
+}
+
+std::vector<std::string> describe_stack_frames(void* const* frames, int count) {
+  std::vector<std::string> out;
+  if (count <= 0) return out;
+  std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(frames, count), &std::free);
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (symbols) {
+      out.push_back(demangle_frame(symbols.get()[i]));
+    } else {
+      char address[2 + 2 * sizeof(void*) + 3];
+      std::snprintf(address, sizeof address, "[%p]", frames[i]);
+      out.emplace_back(address);
+    }
+  }
+  return out;
 }
 
 std::uint64_t unix_seconds_raw() noexcept {

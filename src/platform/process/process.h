@@ -8,6 +8,8 @@
 // Everything here depends on nothing of the system's own, so core can call it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kavel::platform {
 
@@ -67,11 +69,16 @@ bool write_whole_file_raw(const char* path, const char* data, std::size_t size) 
 // tells).
 void make_directories_raw(const char* path) noexcept;
 
-// The return addresses of the calling thread's stack, innermost first; returns their number.
+// The return addresses of the calling thread's stack, innermost (the caller's) first; returns
+// their number.
 int capture_stack_frames(void** frames, int max_frames) noexcept;
 
 // One line per frame, with symbol names where the system knows them.
 void write_stack_frames(RawFile file, void* const* frames, int count) noexcept;
+
+// One text per frame, outside a fault handler (it allocates): module, readable symbol name and
+// offset where the system knows them, and the address.
+std::vector<std::string> describe_stack_frames(void* const* frames, int count);
 
 // The wall clock in Unix seconds; 0 before 1970 or when unreadable.
 std::uint64_t unix_seconds_raw() noexcept;

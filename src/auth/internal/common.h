@@ -23,9 +23,6 @@ bool attempt_expired(const PendingSignIn& attempt);
 // The snapshot announcing a signed-in user, built for the occasion.
 AuthStateSnapshot signed_in_snapshot(UserProfile profile);
 
-// Wall-clock Unix time in whole seconds; 0 before 1970.
-std::uint64_t unix_now_seconds();
-
 // A request to `url` with the sign-in time-outs set.
 HttpRequest auth_request(std::string url);
 

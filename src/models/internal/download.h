@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/locks.h"
-#include "models/catalog.h"
+#include "models/internal/catalog.h"
 
 namespace kavel {
 
