@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
-  return kavel::run(args);
+  kavel::end_process(kavel::run(args));
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -68,6 +70,11 @@ int run(std::span<const std::string> args) {
     return 1;
   }
   return *ended;
+}
+
+void end_process(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace kavel

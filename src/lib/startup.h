@@ -10,4 +10,9 @@ namespace kavel {
 // exit status: the exit code asked for when the application ends, 1 when it cannot be built.
 int run(std::span<const std::string> args);
 
+// Ends the process with `status` once the event loop has returned. Background threads are never
+// joined and may still be running, so static destructors must not run under them: standard streams
+// are flushed and the process ends at once.
+[[noreturn]] void end_process(int status);
+
 }  // namespace kavel

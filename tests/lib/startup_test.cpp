@@ -35,7 +35,7 @@ class Startup : public testing::Test {
     console.out = stderr;
     console.color = false;
     kavel::replace_console_logging(console);
-    std::exit(kavel::run(std::vector<std::string>{"kavel"}));
+    kavel::end_process(kavel::run(std::vector<std::string>{"kavel"}));
   }
 
   kavel::test::TempDir temp_{"kavel-startup"};

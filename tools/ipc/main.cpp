@@ -110,5 +110,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kavel-ipc: %s\n", reader.error().c_str());
     return 1;
   }
-  return kavel::run(args);
+  kavel::end_process(kavel::run(args));
 }
