@@ -14,14 +14,14 @@ endfunction()
 # Tests that need the desktop session get the label "desktop" (see tests/CMakeLists.txt).
 function(kavel_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_compile_options(${name} PRIVATE ${KAVEL_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KAVEL_SOURCE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   # A platform library is taken whole: modules that reach it only through others come after it on
   # the link line and must still find every platform function.
   list(TRANSFORM ARG_DEPS REPLACE "^(kavel_platform_fake|kavel_platform_linux)$" "$<LINK_LIBRARY:WHOLE_ARCHIVE,\\1>")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest)
   set(labels unit)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
