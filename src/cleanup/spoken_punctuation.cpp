@@ -57,24 +57,26 @@ constexpr SpokenMark kSpokenMarks[] = {
 constexpr std::array<std::string_view, 15> kDeterminers = {"a",   "an",   "the",   "this", "that", "my",   "your", "our",
                                                            "their", "his", "her", "its",  "each", "every", "same"};
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '\'';
+}
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The run of ASCII letters that ends at `end` once white space before it is skipped; `end`
-// moves to the run's start.
+// The word ("trial", "30-day") that ends at `end` once white space before it is skipped; `end`
+// moves to the word's start. Empty at the start of the text or after punctuation.
 std::string_view word_before(std::string_view text, std::size_t& end) {
   while (end > 0 && is_ascii_space(text[end - 1])) --end;
   const std::size_t stop = end;
-  while (end > 0 && is_ascii_letter(text[end - 1])) --end;
+  while (end > 0 && is_word_char(text[end - 1])) --end;
   return text.substr(end, stop - end);
 }
 
-// The run of ASCII letters that starts after the white space at `start`.
+// The word that starts after the white space at `start`.
 std::string_view word_after(std::string_view text, std::size_t start) {
   while (start < text.size() && is_ascii_space(text[start])) ++start;
   std::size_t stop = start;
-  while (stop < text.size() && is_ascii_letter(text[stop])) ++stop;
+  while (stop < text.size() && is_word_char(text[stop])) ++stop;
   return text.substr(start, stop - start);
 }
 
@@ -84,23 +86,34 @@ bool is_determiner(std::string_view word) {
   return false;
 }
 
+// Whether one of the three words before `end` is a determiner, with only white space between
+// them: the word at `end` then closes a noun phrase ("the trial", "a very long").
+bool determiner_opens_phrase(std::string_view text, std::size_t end) {
+  for (int words = 0; words < 3; ++words) {
+    const std::string_view word = word_before(text, end);
+    if (word.empty()) return false;
+    if (is_determiner(word)) return true;
+  }
+  return false;
+}
+
 bool is_period_word(std::string_view match) {
-  const std::string_view word = trim(match);
-  return equals_ignoring_ascii_case(word, "period") || to_lower(word).starts_with("full");
+  const std::string word = to_lower(trim(match));
+  return word.starts_with("period") || word.starts_with("full");
 }
 
 // A punctuation word used as a noun in the sentence stays a word: right after a determiner
-// ("a full stop"), right before "of" ("a dash of salt"), or, for "period", inside a noun phrase
-// that the sentence goes on after ("the trial period ends").
+// ("a full stop"), right before "of" ("a dash of salt"), or, for "period", closing a noun phrase
+// ("the trial period ends", "for a short period."). Said as the very last word of the text, with
+// no mark of the recogniser's after it, "period" is the spoken mark ("I sent the report period").
 bool reads_as_noun(const RegexCaptures& caps) {
   const RegexMatch match = caps.whole();
   std::size_t before = match.start;
-  const std::string_view previous = word_before(caps.subject, before);
-  if (is_determiner(previous)) return true;
-  const std::string_view next = word_after(caps.subject, match.end);
-  if (equals_ignoring_ascii_case(next, "of")) return true;
-  if (next.empty() || previous.empty() || !is_period_word(match.text)) return false;
-  return is_determiner(word_before(caps.subject, before));
+  if (is_determiner(word_before(caps.subject, before))) return true;
+  if (equals_ignoring_ascii_case(word_after(caps.subject, match.end), "of")) return true;
+  if (!is_period_word(match.text)) return false;
+  const bool said_last = !match.text.ends_with('.') && trim(caps.subject.substr(match.end)).empty();
+  return !said_last && determiner_opens_phrase(caps.subject, match.start);
 }
 
 std::string replace_marks(const SpokenMark& spoken, std::string_view text) {

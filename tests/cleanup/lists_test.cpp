@@ -28,6 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
         // An ordinal inside a sentence is an adjective.
         StageCase{"You never get a second chance to make a first impression.",
                   "You never get a second chance to make a first impression."},
+        StageCase{"First, pick a second color. Second, paint it.", "1. pick a second color.\n2. paint it."},
         StageCase{"At first it failed, second try worked", "At first it failed, second try worked"},
         StageCase{"first we eat", "first we eat"},
         // The line-break tidy-up runs on every text.

@@ -38,6 +38,7 @@ const StageCase kMoney[] = {
     {"10 pounds sterling", "£10"},
     {"£10 pounds", "£10"},
     {"The house cost 350,000 dollars.", "The house cost $350,000."},
+    {"12,000 dollars and 50 cents", "$12,000.50"},
     {"1,250.50 euros and 2,000,000 AUD", "€1,250.50 and AUD $2,000,000"},
     // Without "sterling" or a pound sign, pounds are a weight.
     {"10 pounds of flour", "10 pounds of flour"},

@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Punctuation words used as nouns stay words; "equal to" is a comparison.
         StageCase{"The trial period ends on Friday.", "The trial period ends on Friday."},
         StageCase{"I sent the report period", "I sent the report."},
+        StageCase{"For a short period. During the 30-day trial period, pay.",
+                  "For a short period. During the 30-day trial period, pay."},
+        // The recogniser's own period after the spoken one makes no second period.
+        StageCase{"Hello comma world period.", "Hello, world."},
         StageCase{"a new line of products", "a new line of products"},
         StageCase{"come to a full stop,", "come to a full stop,"},
         StageCase{"add a dash of salt and the slash", "add a dash of salt and the slash"},
