@@ -26,9 +26,10 @@ const StageCase kHallucinations[] = {
     {"Thank you for watching the kids last night.", "Thank you for watching the kids last night."},
     {"Please subscribe to our newsletter for updates.", "Please subscribe to our newsletter for updates."},
     {"This was translated by a friend of mine.", "This was translated by a friend of mine."},
-    // A period inside a word does not end the credit.
+    // A period inside a word does not end the credit; a comma shows the sentence goes on.
     {"Subtitles by the Amara.org community", ""},
     {"Great talk. Subtitles by the Amara.org community. Bye", "Great talk. Bye"},
+    {"Translated by Google, this text reads oddly.", "Translated by Google, this text reads oddly."},
 };
 
 TEST(RemoveHallucinations, DropsSoundTagsAndCreditsOfTheirOwn) {
