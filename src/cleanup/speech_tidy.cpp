@@ -91,12 +91,15 @@ bool is_grammatical_repeat(std::string_view word) {
 
 }  // namespace
 
-// "like" and "you know" count as fillers only next to a comma or a hesitation sound, so
-// "I like it" keeps its verb. Removed fillers leave spaces that the spacing stage collapses.
+// "you know" counts as a filler only between commas or closing a sentence after a comma, and
+// "like" only between commas, opening the text or beside a hesitation sound, so "I like it" and
+// "As many of you know" keep their words. Removed fillers leave spaces that the spacing stage
+// collapses.
 std::string strip_filler_words(std::string text) {
   static constexpr NamedRule kFillerRules[] = {
       {RE_FILLER_01, ",", {"know"}}, {RE_FILLER_02, "$1", {"know"}}, {RE_FILLER_03, ",", {"like"}},
-      {RE_FILLER_04, " ", {"like"}}, {RE_FILLER_05, "", {"like"}},  {RE_FILLER_06, " ", {"um|uh"}},
+      {RE_FILLER_04, " ", {"like"}}, {RE_FILLER_05, "", {"like"}},  {RE_FILLER_OPENING, "$1$2", {"um|uh"}},
+      {RE_FILLER_06, " ", {"um|uh"}},
   };
   return apply_named_rules(std::move(text), kFillerRules);
 }

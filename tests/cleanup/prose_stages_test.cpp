@@ -26,6 +26,10 @@ const StageCase kHallucinations[] = {
     {"Thank you for watching the kids last night.", "Thank you for watching the kids last night."},
     {"Please subscribe to our newsletter for updates.", "Please subscribe to our newsletter for updates."},
     {"This was translated by a friend of mine.", "This was translated by a friend of mine."},
+    // A period inside a word does not end the credit; a comma shows the sentence goes on.
+    {"Subtitles by the Amara.org community", ""},
+    {"Great talk. Subtitles by the Amara.org community. Bye", "Great talk. Bye"},
+    {"Translated by Google, this text reads oddly.", "Translated by Google, this text reads oddly."},
 };
 
 TEST(RemoveHallucinations, DropsSoundTagsAndCreditsOfTheirOwn) {
@@ -68,6 +72,16 @@ const StageCase kFillers[] = {
     {"Facts, like numbers, matter.", "Facts, like numbers, matter."},
     {"As many of you know, we moved.", "As many of you know, we moved."},
     {"Uh-oh, uh-huh.", "Uh-oh, uh-huh."},
+    {"It's hard, you know?", "It's hard, you know?"},  // dropping it would make a question
+    {"Uh you know what? I'll do it.", "you know what? I'll do it."},
+    // A hesitation opening a sentence goes with the punctuation after it; inside a sentence it
+    // leaves its commas to the spacing stage.
+    {"Um, so we went.", "so we went."},
+    {"It was great. Um, really great.", "It was great. really great."},
+    {"Uh... I see. Uh. Okay.", "I see. Okay."},
+    {"He said \"Stop.\" Um, then left", "He said \"Stop.\" then left"},
+    {"done\nUm, next", "done\nnext"},
+    {"I think, um, that's it.", "I think,  , that's it."},
 };
 
 TEST(StripFillerWords, RemovesFillersOnlyWhereTheyAreFillers) { expect_rewrites(kavel::strip_filler_words, kFillers); }

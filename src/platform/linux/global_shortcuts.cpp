@@ -30,7 +30,7 @@
 
 #include "core/threads.h"
 #include "platform/global_shortcuts.h"
-#include "platform/linux/key_hook_keymap.h"
+#include "platform/linux/vk_keysyms.h"
 
 namespace kavel::platform {
 namespace {

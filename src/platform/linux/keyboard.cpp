@@ -17,7 +17,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <X11/XF86keysym.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +25,8 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+#include "platform/linux/vk_keysyms.h"
 
 namespace kavel::platform {
 namespace {
@@ -79,34 +80,6 @@ struct XKeyStep {
   // Set when this step needs `remap` applied first (a spare keycode takes a new keysym).
   std::optional<std::pair<KeyCode, KeySym>> remap;
 };
-
-KeySym virtual_key_keysym(std::uint16_t vk) {
-  if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
-  if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  switch (vk) {
-    case 0x08: return XK_BackSpace;
-    case 0x09: return XK_Tab;
-    case 0x0D: return XK_Return;
-    case 0x10: case 0xA0: return XK_Shift_L;
-    case 0xA1: return XK_Shift_R;
-    case 0x11: case 0xA2: return XK_Control_L;
-    case 0xA3: return XK_Control_R;
-    case 0x12: case 0xA4: return XK_Alt_L;
-    case 0xA5: return XK_Alt_R;
-    case 0x5B: return XK_Super_L;
-    case 0x5C: return XK_Super_R;
-    case 0x1B: return XK_Escape;
-    case 0x23: return XK_End;
-    case 0x24: return XK_Home;
-    case 0x25: return XK_Left;
-    case 0x26: return XK_Up;
-    case 0x27: return XK_Right;
-    case 0x28: return XK_Down;
-    case 0x2E: return XK_Delete;
-    case 0xB3: return XF86XK_AudioPlay;
-    default: return NoSymbol;
-  }
-}
 
 // The keysym that types a character: Latin-1 keysyms are the code point, the rest the Unicode
 // keysym range.
@@ -167,7 +140,7 @@ std::vector<Item> batch_items(std::span<const KeyInput> batch) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const KeyInput& input = batch[i];
     if (input.unicode_unit == 0) {
-      items.push_back({virtual_key_keysym(input.virtual_key), input.release ? Item::Release : Item::Press, i + 1});
+      items.push_back({keysym_of_virtual_key(input.virtual_key), input.release ? Item::Release : Item::Press, i + 1});
       continue;
     }
     if (input.release) {
