@@ -11,7 +11,8 @@
 //   analysis  session end -> job queued, without the tail (finalize, gain, voice activity)
 //   queue     job queued -> decoding starts (hand-over, model lookup, the decoding state that
 //             whisper.cpp allocates for each job)
-//   segments  decoding started -> recognised, without whisper_full (segments read and joined)
+//   segments  decoding started -> recognised, without whisper_full (segments read, the decoding
+//             state freed)
 //   cleanup   recognised -> injection starts (cleanup, history, clipboard saved)
 //   paste     injection starts -> text in the client, without the modifier pause
 #include <benchmark/benchmark.h>
