@@ -6,7 +6,9 @@
 // It speaks JSON lines: once focused it prints {"ready": true, "window": XID, "pid": PID}; each
 // request on standard input is one object with "op" and an optional "id", answered by one line
 // {"id": ..., "ok": ...} or {"id": ..., "err": "..."}. Requests:
-//   {"op": "text"}                              -> {"text": "..."} (the whole buffer)
+//   {"op": "text"}                              -> {"text": "...", "changed_at_us": N} (the whole
+//                                                  buffer; N: CLOCK_MONOTONIC microseconds of its
+//                                                  last change, 0 before any)
 //   {"op": "wait_text", "text": T, "timeout_ms": N}
 //        -> {"text": ..., "matched": bool, "matched_at_us": monotonic microseconds when the
 //           buffer first equalled T (CLOCK_MONOTONIC, comparable with std::chrono::steady_clock)}
@@ -62,6 +64,7 @@ struct Client {
   using Offer = std::vector<std::pair<std::string, std::string>>;
   Offer offer;
   std::optional<std::pair<std::string, Offer>> armed;
+  gint64 changed_at_us = 0;
 };
 
 Client client;
@@ -117,6 +120,7 @@ void finish_wait(bool matched) {
 bool take_clipboard(Client::Offer offer);
 
 void on_buffer_changed(GtkTextBuffer*, gpointer) {
+  client.changed_at_us = g_get_monotonic_time();
   const std::string text = buffer_text();
   if (client.armed && text == client.armed->first) {
     Client::Offer offer = std::move(client.armed->second);
@@ -219,7 +223,7 @@ json read_clipboard() {
 void handle(const json& request) {
   const json id = request.value("id", json());
   const std::string op = request.value("op", "");
-  if (op == "text") return answer(id, {{"text", buffer_text()}});
+  if (op == "text") return answer(id, {{"text", buffer_text()}, {"changed_at_us", client.changed_at_us}});
   if (op == "wait_text") {
     if (client.wait) return fail(id, "a wait_text is already pending");
     client.wait = Client::Wait{id, request.value("text", ""), 0};

@@ -32,6 +32,16 @@ TestClient::Waited TestClient::wait_text(const std::string& expected, std::chron
   return waited;
 }
 
+TestClient::Changed TestClient::last_change() {
+  const json answer = request({{"op", "text"}});
+  if (!answer.contains("ok")) return {};
+  Changed changed{answer["ok"].value("text", ""), std::nullopt};
+  if (const auto us = answer["ok"].value("changed_at_us", std::int64_t{0}); us != 0) {
+    changed.at = std::chrono::steady_clock::time_point(std::chrono::microseconds(us));
+  }
+  return changed;
+}
+
 bool TestClient::set_text(const std::string& text) { return ok({{"op", "set_text"}, {"text", text}}); }
 
 bool TestClient::focus() { return ok({{"op", "focus"}}); }

@@ -31,6 +31,12 @@ class TestClient : public JsonLinesPeer {
     std::optional<std::chrono::steady_clock::time_point> matched_at;
   };
   Waited wait_text(const std::string& expected, std::chrono::milliseconds timeout = 20s);
+  // The buffer's text and the steady-clock time of its last change (none before any).
+  struct Changed {
+    std::string text;
+    std::optional<std::chrono::steady_clock::time_point> at;
+  };
+  Changed last_change();
   bool set_text(const std::string& text);
   bool focus();
   bool own_clipboard(const ClipboardOffer& items);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/threads.h"
 #include "core/unicode.h"
@@ -153,12 +154,14 @@ std::expected<std::uint32_t, std::string> counted_after(std::uint32_t before) {
 
 // ---- reading everything ----
 
+// The formats are asked for one after another: asked for all at once, an owner refused one of
+// them now and then (seen with a GTK owner on Xvfb: image/png refused while the text came).
 struct Collection {
   std::shared_ptr<Pending<std::expected<ClipboardContents, std::string>>> pending;
   std::size_t max_bytes = 0;
-  std::size_t outstanding = 0;
+  std::vector<GdkAtom> wanted;
+  std::size_t next = 0;  // the format asked for next
   std::size_t total = 0;
-  bool failed = false;
   ClipboardContents contents;
 };
 
@@ -173,28 +176,30 @@ bool clipboard_has_owner() {
   return XGetSelectionOwner(x, gdk_x11_get_xatom_by_name_for_display(display, "CLIPBOARD")) != None;
 }
 
-void on_item(GtkClipboard*, GtkSelectionData* data, gpointer user) {
+void on_item(GtkClipboard* board, GtkSelectionData* data, gpointer user) {
   auto* collection = static_cast<Collection*>(user);
   const gint length = gtk_selection_data_get_length(data);
-  if (!collection->failed) {
-    if (length < 0) {
-      collection->failed = true;
-      collection->pending->set(std::unexpected("The clipboard owner did not hand over every format"));
-    } else if ((collection->total += static_cast<std::size_t>(length)) > collection->max_bytes) {
-      collection->failed = true;
-      collection->pending->set(std::unexpected("The clipboard's contents exceed the size limit"));
-    } else {
-      gchar* name = gdk_atom_name(gtk_selection_data_get_target(data));
-      const guchar* bytes = gtk_selection_data_get_data(data);
-      collection->contents.items.push_back(
-          {name, std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))});
-      g_free(name);
-    }
-  }
-  if (--collection->outstanding == 0) {
-    if (!collection->failed) collection->pending->set(std::move(collection->contents));
+  if (length < 0) {
+    collection->pending->set(std::unexpected("The clipboard owner did not hand over every format"));
     delete collection;
+    return;
   }
+  if ((collection->total += static_cast<std::size_t>(length)) > collection->max_bytes) {
+    collection->pending->set(std::unexpected("The clipboard's contents exceed the size limit"));
+    delete collection;
+    return;
+  }
+  gchar* name = gdk_atom_name(gtk_selection_data_get_target(data));
+  const guchar* bytes = gtk_selection_data_get_data(data);
+  collection->contents.items.push_back(
+      {name, std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length))});
+  g_free(name);
+  if (collection->next == collection->wanted.size()) {
+    collection->pending->set(std::move(collection->contents));
+    delete collection;
+    return;
+  }
+  gtk_clipboard_request_contents(board, collection->wanted[collection->next++], on_item, collection);
 }
 
 void on_targets(GtkClipboard* board, GdkAtom* atoms, gint count, gpointer user) {
@@ -220,8 +225,8 @@ void on_targets(GtkClipboard* board, GdkAtom* atoms, gint count, gpointer user) 
     delete collection;
     return;
   }
-  collection->outstanding = wanted.size();
-  for (GdkAtom atom : wanted) gtk_clipboard_request_contents(board, atom, on_item, collection);
+  collection->wanted = std::move(wanted);
+  gtk_clipboard_request_contents(board, collection->wanted[collection->next++], on_item, collection);
 }
 
 // ---- writing ----

@@ -12,7 +12,8 @@
 //   go at once on every grabbed press, and the release is taken from the XInput 2 raw release of
 //   a key of the combination (from a real device; our own synthesised keys never release it), or
 //   from the core release that still reached us when the key went up before the ungrab;
-// - a held key repeats its press: one Pressed until the release.
+// - a held key repeats its press: one Pressed until the release; the repeat's own core release
+//   is not sent to us (detectable auto-repeat), so it never reads as the key going up.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
@@ -82,6 +83,9 @@ class ShortcutService {
     g_display.store(display_);
     g_previous_handler = XSetErrorHandler(on_x_error);
     select_raw_releases();
+    // A held key repeats as core release-press pairs: without this, a held shortcut counted as
+    // released at the first repeat (a hold-to-talk session ended and started again every 40 ms).
+    XkbSetDetectableAutoRepeat(display_, True, nullptr);
     read_modifier_bits();
     if (!spawn_named("kavel-x-shortcuts", [this] { run(); })) {
       XCloseDisplay(display_);

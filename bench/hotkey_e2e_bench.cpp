@@ -1,0 +1,226 @@
+// Key release to text in the focused window, on the real desktop layer: a hold-to-talk shortcut
+// held through "Xvfb keyboard" while 5 s of speech go into the session's pipe microphone, a
+// generated model of the real "tiny" size, delivery by paste into kavel-test-client. Needs the
+// desktop session and the engines build: bench/hotkey_e2e.sh runs it.
+//
+// Reported per dictation (milliseconds): release_to_text; whisper (inside whisper_full); the
+// fixed waits, tail (250) and modifier_pause (15); own = the rest (target under 50), split by the
+// log lines the road writes on its way:
+//   input     release sent -> the session ends (by the service's release or the keyboard hook's,
+//             whichever session control takes first)
+//   analysis  session end -> job queued, without the tail (finalize, gain, voice activity)
+//   queue     job queued -> decoding starts (hand-over, model lookup, the decoding state that
+//             whisper.cpp allocates for each job)
+//   segments  decoding started -> recognised, without whisper_full (segments read, the decoding
+//             state freed)
+//   cleanup   recognised -> injection starts (cleanup, history, clipboard saved)
+//   paste     injection starts -> text in the client, without the modifier pause
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "core/log.h"
+#include "desktop/test_client_driver.h"
+#include "hotkey/dictation_road.h"
+#include "settings/storage.h"
+#include "support/pipe_microphone.h"
+#include "support/speech.h"
+#include "testmodels/whisper_model.h"
+#include "transcribe/engine_log.h"
+#include "transcribe/whisper_engine.h"
+
+#include "hotkey/x_keyboard.h"  // last: Xlib's macros
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kavel;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr double kTailMs = 250.0;
+constexpr double kModifierPauseMs = 15.0;
+
+// The log lines that mark the stages, by the name the breakdown gives them.
+const std::map<std::string, std::string> kMarks = {
+    {"ending", "Ending dictation session"},
+    {"queued", "Submitting trimmed audio to Whisper worker"},
+    {"queued_whole", "submitting directly to speech engine"},
+    {"decoding", "Executing whisper.cpp inference"},
+    {"recognised", "Transcription finished successfully"},
+    {"injecting", "Injecting text into focused application"},
+};
+
+// The console log goes into a pipe; a reader stamps the first line of each mark when it arrives.
+class LogMarks {
+ public:
+  LogMarks() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    read_fd_ = fds[0];
+    ConsoleLogConfig config;
+    config.filter = *parse_log_filter("info");
+    config.color = false;
+    config.out = ::fdopen(fds[1], "w");
+    previous_ = replace_console_logging(config);
+    reader_ = std::thread([this] { read_lines(); });
+  }
+  ~LogMarks() {
+    const auto ours = replace_console_logging(previous_);
+    if (ours) std::fclose(ours->out);
+    if (reader_.joinable()) reader_.join();
+    ::close(read_fd_);
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+  }
+  std::optional<Clock::time_point> at(const std::string& mark) {
+    std::lock_guard lock(mutex_);
+    const auto found = seen_.find(mark);
+    return found == seen_.end() ? std::nullopt : std::optional(found->second);
+  }
+
+ private:
+  void read_lines() {
+    std::string pending;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(read_fd_, buffer, sizeof buffer)) > 0;) {
+      const auto now = Clock::now();
+      pending.append(buffer, static_cast<std::size_t>(n));
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+        const std::string_view line(pending.data(), end);
+        std::lock_guard lock(mutex_);
+        for (const auto& [mark, text] : kMarks) {
+          if (line.find(text) != std::string_view::npos) seen_.try_emplace(mark, now);
+        }
+      }
+    }
+  }
+
+  int read_fd_ = -1;
+  std::optional<ConsoleLogConfig> previous_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::map<std::string, Clock::time_point> seen_;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Five seconds of speech, cut or padded with silence to exactly 5 s.
+std::vector<float> five_second_utterance() {
+  auto samples = test::synthesize_speech(
+      "Please send the quarterly figures to the whole team before the meeting on Friday afternoon", 0.1, 0.0);
+  samples.resize(5 * 16000, 0.0f);
+  return samples;
+}
+
+// One hold-to-talk dictation; returns the time the release was sent.
+Clock::time_point dictate(test::Keyboard& keys, test::PipeMicrophone& microphone, const std::vector<float>& said) {
+  keys.user(XK_Control_L, true);
+  keys.user(XK_Alt_L, true);
+  keys.user(XK_space, true);
+  (void)test_support::eventually([] { return test::recording(); });
+  (void)microphone.speak(said);
+  const auto released = Clock::now();
+  keys.user(XK_space, false);
+  keys.user(XK_Alt_L, false);
+  keys.user(XK_Control_L, false);
+  return released;
+}
+
+void BM_KeyReleaseToText(benchmark::State& state) {
+  if (std::getenv("DISPLAY") == nullptr || !test::PipeMicrophone::available()) {
+    state.SkipWithError("no desktop session: run bench/hotkey_e2e.sh");
+    return;
+  }
+  const fs::path appdata = test::use_private_appdata(fmt::format("kavel-bench-e2e-{}", ::getpid()));
+  const std::string model = "ggml-generated-tiny.bin";
+  fs::create_directories(models_dir());
+  if (auto written = testmodels::write_random_whisper_model(models_dir() / model, testmodels::tiny_whisper_shape());
+      !written) {
+    state.SkipWithError(written.error().c_str());
+    return;
+  }
+  (void)test::run_command({"/usr/bin/pactl", "set-default-source", "kavel_mic"});
+  AppSettings settings = default_settings();
+  settings.mode = DictationMode::HoldToTalk;
+  settings.model_name = model;
+  settings.injection_method = InjectionMethod::Clipboard;
+  settings.smart_continuation_casing = false;
+  settings.sound_cues = false;
+  test::start_dictation_road(settings);
+  test::Keyboard keys;
+  test::TestClient client;
+  test::PipeMicrophone microphone;
+  if (!keys.ready() || !client.started()) {
+    state.SkipWithError("no \"Xvfb keyboard\" or no test client");
+    return;
+  }
+  const auto said = five_second_utterance();
+  LogMarks marks;
+
+  std::map<std::string, double> sums;
+  const auto one = [&](bool counted) {
+    (void)client.set_text("");
+    marks.clear();
+    const auto whisper_before = whisper_inference_time_total();
+    const auto released = dictate(keys, microphone, said);
+    if (!test_support::eventually([&] { return !client.last_change().text.empty(); }, 120s)) return false;
+    const auto text_at = *client.last_change().at;
+    (void)test_support::eventually([] { return !DICTATION_ACTIVE.load(); });
+    if (!counted) return true;
+    const auto queued = marks.at("queued") ? marks.at("queued") : marks.at("queued_whole");
+    const auto ending = marks.at("ending"), decoding = marks.at("decoding"), recognised = marks.at("recognised"),
+               injecting = marks.at("injecting");
+    if (!queued || !ending || !decoding || !recognised || !injecting) return false;
+    const double total = ms(text_at - released);
+    const double whisper = ms(whisper_inference_time_total() - whisper_before);
+    const std::map<std::string, double> figures = {
+        {"release_to_text_ms", total},
+        {"whisper_ms", whisper},
+        {"tail_ms", kTailMs},
+        {"modifier_pause_ms", kModifierPauseMs},
+        {"own_ms", total - whisper - kTailMs - kModifierPauseMs},
+        {"own_input_ms", ms(*ending - released)},
+        {"own_analysis_ms", ms(*queued - *ending) - kTailMs},
+        {"own_queue_ms", ms(*decoding - *queued)},
+        {"own_segments_ms", ms(*recognised - *decoding) - whisper},
+        {"own_cleanup_ms", ms(*injecting - *recognised)},
+        {"own_paste_ms", ms(text_at - *injecting) - kModifierPauseMs},
+    };
+    for (const auto& [name, value] : figures) sums[name] += value;
+    state.SetIterationTime(total / 1000.0);
+    return true;
+  };
+
+  if (!one(false)) {  // loads the model, which stays loaded between dictations
+    state.SkipWithError("the warm-up dictation put no text into the client");
+    return;
+  }
+  for (auto _ : state) {
+    if (!one(true)) {
+      state.SkipWithError("a dictation put no text into the client or a stage left no log line");
+      return;
+    }
+  }
+  for (const auto& [name, sum] : sums) state.counters[name] = sum / static_cast<double>(state.iterations());
+  fs::remove_all(appdata);
+}
+BENCHMARK(BM_KeyReleaseToText)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  install_engine_log_routing();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::_Exit(0);  // the road's threads run on: no static teardown under them
+}
