@@ -184,21 +184,24 @@ float scaled(T value) {
 
 template <class T>
 void append_mean(const AVFrame& frame, int channels, bool planar, std::vector<float>& out) {
-  const int samples = frame.nb_samples;
+  const auto samples = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
   const float divisor = static_cast<float>(channels);
+  const std::size_t start = out.size();
+  out.resize(start + samples);
+  float* written = out.data() + start;
   if (planar) {
-    for (int i = 0; i < samples; ++i) {
+    for (std::size_t i = 0; i < samples; ++i) {
       float sum = 0.0F;
       for (int c = 0; c < channels; ++c) sum += scaled(reinterpret_cast<const T*>(frame.extended_data[c])[i]);
-      out.push_back(sum / divisor);
+      written[i] = sum / divisor;
     }
     return;
   }
   const T* data = reinterpret_cast<const T*>(frame.extended_data[0]);
-  for (int i = 0; i < samples; ++i) {
+  for (std::size_t i = 0; i < samples; ++i) {
     float sum = 0.0F;
-    for (int c = 0; c < channels; ++c) sum += scaled(data[static_cast<std::size_t>(i) * channels + c]);
-    out.push_back(sum / divisor);
+    for (int c = 0; c < channels; ++c) sum += scaled(data[i * static_cast<std::size_t>(channels) + c]);
+    written[i] = sum / divisor;
   }
 }
 
@@ -219,10 +222,85 @@ void append_frame(const AVFrame& frame, std::vector<float>& out) {
   }
 }
 
+// The 16 kHz samples the container says it holds, so the output is allocated once instead of
+// growing (each growth copies everything so far into fresh pages). The claim comes from the
+// file, so it is trusted only up to what the file's size can hold (no codec goes below about
+// 750 bytes per second, 21 samples at 16 kHz per byte) and two hours; past that the output grows.
+std::size_t expected_samples(const AVFormatContext& format, std::uintmax_t file_bytes) {
+  constexpr std::uintmax_t kSamplesPerByte = 22;
+  constexpr std::uintmax_t kMaxReserved = 2ULL * 3600 * kTargetRate;
+  if (format.duration <= 0) return 0;
+  const auto claimed = static_cast<std::uintmax_t>(format.duration) / AV_TIME_BASE * kTargetRate + kTargetRate;
+  return static_cast<std::size_t>(std::min({claimed, file_bytes * kSamplesPerByte, kMaxReserved}));
+}
+
+// Each decoded frame is averaged to mono and converted to 16 kHz at once, so the file's samples
+// are held only at the target rate (a third of 48 kHz) and no second pass runs over them. The
+// resampler converts in fixed chunks, so the result does not depend on the frame sizes.
+class SixteenKSink {
+ public:
+  SixteenKSink(std::uint32_t source_rate, std::size_t expected_samples) : source_rate_(source_rate) {
+    out_.reserve(expected_samples);
+  }
+
+  bool failed() const { return !error_.empty(); }
+  bool decoded_any() const { return decoded_any_; }
+
+  void take(const AVFrame& frame) {
+    if (failed()) return;
+    if (source_rate_ == kTargetRate) {
+      const std::size_t before = out_.size();
+      append_frame(frame, out_);
+      decoded_any_ = decoded_any_ || out_.size() > before;
+      return;
+    }
+    frame_mono_.clear();
+    append_frame(frame, frame_mono_);
+    if (frame_mono_.empty()) return;
+    decoded_any_ = true;
+    if (!resampler_ && !open_resampler()) return;
+    auto converted = resampler_process(*resampler_, frame_mono_);
+    if (!converted) {
+      error_ = fmt::format("Resampling error: {}", converted.error());
+      return;
+    }
+    out_.insert(out_.end(), converted->begin(), converted->end());
+  }
+
+  std::expected<std::vector<float>, std::string> finish() {
+    if (failed()) return std::unexpected(error_);
+    if (resampler_) {
+      auto tail = resampler_flush(*resampler_);
+      if (!tail) return std::unexpected(fmt::format("Resampling flush error: {}", tail.error()));
+      out_.insert(out_.end(), tail->begin(), tail->end());
+    }
+    return std::move(out_);
+  }
+
+ private:
+  // Made with the first samples, so a file without any reports that rather than its rate.
+  bool open_resampler() {
+    auto created = create_resampler(source_rate_);
+    if (!created) {
+      error_ = fmt::format("Failed to create resampler: {}", created.error());
+      return false;
+    }
+    resampler_ = std::move(*created);
+    return true;
+  }
+
+  std::uint32_t source_rate_;
+  std::optional<Resampler16k> resampler_;
+  std::vector<float> frame_mono_;  // one frame at the source rate, reused
+  std::vector<float> out_;
+  std::string error_;
+  bool decoded_any_ = false;
+};
+
 enum class Flow { Continue, Stop };
 
 // Takes every frame the decoder has ready.
-Flow receive_frames(AVCodecContext& codec, AVFrame& frame, std::vector<float>& out) {
+Flow receive_frames(AVCodecContext& codec, AVFrame& frame, SixteenKSink& sink) {
   while (true) {
     const int received = avcodec_receive_frame(&codec, &frame);
     if (received == AVERROR(EAGAIN)) return Flow::Continue;
@@ -235,12 +313,13 @@ Flow receive_frames(AVCodecContext& codec, AVFrame& frame, std::vector<float>& o
       log_warn(kFileTranscribeLogTarget, fmt::format("Decode loop encountered: {}", av_error_text(received)));
       return Flow::Stop;
     }
-    append_frame(frame, out);
+    sink.take(frame);
     av_frame_unref(&frame);
+    if (sink.failed()) return Flow::Stop;
   }
 }
 
-Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, std::vector<float>& out) {
+Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, SixteenKSink& sink) {
   const int sent = avcodec_send_packet(&codec, packet);
   if (sent == AVERROR_INVALIDDATA) {
     log_warn(kFileTranscribeLogTarget, fmt::format("Skipping corrupt audio frame: {}", av_error_text(sent)));
@@ -251,14 +330,13 @@ Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame
     log_warn(kFileTranscribeLogTarget, fmt::format("Decode loop encountered: {}", av_error_text(sent)));
     return Flow::Stop;
   }
-  return receive_frames(codec, frame, out);
+  return receive_frames(codec, frame, sink);
 }
 
-std::vector<float> decode_track(AVFormatContext& format, AVCodecContext& codec, int track) {
-  std::vector<float> mono;
+void decode_track(AVFormatContext& format, AVCodecContext& codec, int track, SixteenKSink& sink) {
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-  if (!packet || !frame) return mono;
+  if (!packet || !frame) return;
   bool decoding = true;
   while (decoding) {
     const int read = av_read_frame(&format, packet.get());
@@ -266,25 +344,11 @@ std::vector<float> decode_track(AVFormatContext& format, AVCodecContext& codec, 
       if (!is_io_end(read)) log_warn(kFileTranscribeLogTarget, fmt::format("Format packet read warning: {}", av_error_text(read)));
       break;
     }
-    if (packet->stream_index == track) decoding = decode_packet(codec, packet.get(), *frame, mono) == Flow::Continue;
+    if (packet->stream_index == track) decoding = decode_packet(codec, packet.get(), *frame, sink) == Flow::Continue;
     av_packet_unref(packet.get());
   }
   // AAC, Vorbis and MP3 decoders hold frames back until they are told the input has ended.
-  if (decoding) decode_packet(codec, nullptr, *frame, mono);
-  return mono;
-}
-
-std::expected<std::vector<float>, std::string> to_16k(std::vector<float> mono, std::uint32_t rate) {
-  if (rate == kTargetRate) return mono;
-  auto resampler = create_resampler(rate);
-  if (!resampler) return std::unexpected(fmt::format("Failed to create resampler: {}", resampler.error()));
-  auto processed = resampler_process(*resampler, mono);
-  if (!processed) return std::unexpected(fmt::format("Resampling error: {}", processed.error()));
-  mono = {};  // the source rate's copy is no longer needed
-  auto tail = resampler_flush(*resampler);
-  if (!tail) return std::unexpected(fmt::format("Resampling flush error: {}", tail.error()));
-  processed->insert(processed->end(), tail->begin(), tail->end());
-  return std::move(*processed);
+  if (decoding) decode_packet(codec, nullptr, *frame, sink);
 }
 
 }  // namespace
@@ -310,9 +374,11 @@ std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& pa
   if (auto opened = open_decoder(input, parameters); !opened) {
     return std::unexpected(fmt::format("Failed to instantiate decoder for track: {}", opened.error()));
   }
-  std::vector<float> mono = decode_track(*input.format, *input.codec, track);
-  if (mono.empty()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
-  auto samples = to_16k(std::move(mono), rate);
+  const std::uintmax_t file_bytes = std::filesystem::file_size(path, ignored);
+  SixteenKSink sink(rate, expected_samples(*input.format, ignored ? 0 : file_bytes));
+  decode_track(*input.format, *input.codec, track, sink);
+  if (!sink.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
+  auto samples = sink.finish();
   if (!samples) return std::unexpected(std::move(samples.error()));
   DecodedAudio audio;
   audio.duration_seconds = static_cast<double>(samples->size()) / 16000.0;
