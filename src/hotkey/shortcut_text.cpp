@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/unicode.h"
+#include "platform/global_shortcuts.h"
 
 namespace kavel {
 namespace {
@@ -28,18 +29,6 @@ std::string_view normalized_alias(std::string_view part) {
   return part;
 }
 
-std::optional<std::uint32_t> symbol_code(std::string_view part) {
-  static constexpr std::pair<std::string_view, std::uint32_t> kSymbols[] = {
-      {"'", 0xDE}, {"\"", 0xDE}, {"=", 0xBB}, {",", 0xBC}, {"<", 0xBC}, {"-", 0xBD}, {"_", 0xBD},
-      {".", 0xBE}, {">", 0xBE},  {"/", 0xBF}, {"?", 0xBF}, {";", 0xBA}, {":", 0xBA}, {"[", 0xDB},
-      {"{", 0xDB}, {"\\", 0xDC}, {"|", 0xDC}, {"]", 0xDD}, {"}", 0xDD}, {"`", 0xC0}, {"~", 0xC0},
-  };
-  for (const auto& [symbol, code] : kSymbols) {
-    if (symbol == part) return code;
-  }
-  return std::nullopt;
-}
-
 std::optional<std::uint32_t> named_code(std::string_view lower) {
   static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
       {"alt", 0x12},        {"menu", 0x12},      {"ctrl", 0x11},  {"control", 0x11}, {"shift", 0x10},
@@ -53,28 +42,16 @@ std::optional<std::uint32_t> named_code(std::string_view lower) {
   return std::nullopt;
 }
 
-// "f1" to "f24", leading zeros allowed.
-std::optional<std::uint32_t> function_code(std::string_view lower) {
-  if (lower.size() < 2 || lower[0] != 'f') return std::nullopt;
-  std::uint32_t number = 0;
-  for (char c : lower.substr(1)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = std::min<std::uint32_t>(number * 10 + static_cast<std::uint32_t>(c - '0'), 1000);
-  }
-  if (number < 1 || number > 24) return std::nullopt;
-  return 111 + number;
-}
-
 std::optional<std::uint32_t> key_code(std::string_view part) {
   const std::string lower = to_lower(part);
   if (auto code = named_code(lower)) return code;
-  if (auto code = function_code(lower)) return code;
-  if (part.size() == 1) {
-    const char c = part[0];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<std::uint32_t>(c & ~0x20);
-    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c);
-  }
-  return symbol_code(part);
+  if (auto code = platform::function_virtual_key(lower)) return *code;
+  if (part.size() != 1) return std::nullopt;
+  const char c = part[0];
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return static_cast<std::uint32_t>(c & ~0x20);
+  if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c);
+  if (auto code = platform::punctuation_virtual_key(c)) return *code;
+  return std::nullopt;
 }
 
 }  // namespace

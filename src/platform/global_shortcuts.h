@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,11 @@ enum class ShortcutState { Pressed, Released };
 // Shift, Super/Meta/Cmd/Command/Win, any ASCII case) and exactly one key. Fails for modifiers
 // alone, two keys, or a key name this layer does not know.
 std::expected<Shortcut, std::string> parse_shortcut(std::string_view text);
+
+// Key names shared by every shortcut text: the key a punctuation character sits on ("/" and "?"
+// are both 0xBF), and "f1" to "f24" (lower case, leading zeros allowed) as 0x70 to 0x87.
+std::optional<std::uint16_t> punctuation_virtual_key(char c);
+std::optional<std::uint16_t> function_virtual_key(std::string_view lower_name);
 
 // Takes the shortcut system-wide. Fails when another program holds it or the system refuses.
 std::expected<void, std::string> register_shortcut(const Shortcut& shortcut);

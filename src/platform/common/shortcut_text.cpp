@@ -2,29 +2,17 @@
 // the registration differs.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/unicode.h"
 #include "platform/global_shortcuts.h"
 
 namespace kavel::platform {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 std::optional<std::uint8_t> modifier_bit(std::string_view lower) {
   static constexpr std::array<std::pair<std::string_view, std::uint8_t>, 10> kModifiers{{
@@ -52,7 +40,21 @@ std::optional<std::uint16_t> named_key(std::string_view lower) {
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> punctuation_key(char c) {
+std::optional<std::uint16_t> key_code(std::string_view part) {
+  if (part.size() == 1) {
+    const char c = part[0];
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<std::uint16_t>(c);
+    return punctuation_virtual_key(c);
+  }
+  const std::string lower = to_lower(part);
+  if (auto vk = named_key(lower)) return vk;
+  return function_virtual_key(lower);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> punctuation_virtual_key(char c) {
   switch (c) {
     case '\'': case '"': return 0xDE;
     case '=': case '+': return 0xBB;
@@ -69,30 +71,16 @@ std::optional<std::uint16_t> punctuation_key(char c) {
   }
 }
 
-std::optional<std::uint16_t> function_key(std::string_view lower) {
-  if (lower.size() < 2 || lower.size() > 3 || lower[0] != 'f') return std::nullopt;
-  int number = 0;
-  for (char c : lower.substr(1)) {
+std::optional<std::uint16_t> function_virtual_key(std::string_view lower_name) {
+  if (lower_name.size() < 2 || lower_name[0] != 'f') return std::nullopt;
+  unsigned number = 0;
+  for (char c : lower_name.substr(1)) {
     if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + (c - '0');
+    number = std::min(number * 10 + static_cast<unsigned>(c - '0'), 1000U);
   }
   if (number < 1 || number > 24) return std::nullopt;
   return static_cast<std::uint16_t>(0x6F + number);
 }
-
-std::optional<std::uint16_t> key_code(std::string_view part) {
-  const std::string lower = ascii_lower(part);
-  if (part.size() == 1) {
-    const char c = part[0];
-    if (c >= 'a' && c <= 'z') return static_cast<std::uint16_t>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return static_cast<std::uint16_t>(c);
-    return punctuation_key(c);
-  }
-  if (auto vk = named_key(lower)) return vk;
-  return function_key(lower);
-}
-
-}  // namespace
 
 std::expected<Shortcut, std::string> parse_shortcut(std::string_view text) {
   Shortcut shortcut;
@@ -101,10 +89,10 @@ std::expected<Shortcut, std::string> parse_shortcut(std::string_view text) {
   while (start <= text.size()) {
     std::size_t end = text.find('+', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view part = trimmed(text.substr(start, end - start));
+    const std::string_view part = trim(text.substr(start, end - start));
     start = end + 1;
     if (part.empty()) return std::unexpected(fmt::format("Invalid shortcut '{}': empty key name", text));
-    if (auto bit = modifier_bit(ascii_lower(part))) {
+    if (auto bit = modifier_bit(to_lower(part))) {
       shortcut.modifiers |= *bit;
       continue;
     }
