@@ -59,9 +59,14 @@ std::optional<CapturedSelection> capture_selection() {
   if (!check_injection_target()) return std::nullopt;
   release_held_modifiers();
   CapturedSelection captured;
-  // Every format, so an image or rich text the user had copied comes back too; contents that
-  // cannot be read count as none.
-  captured.saved = save_clipboard().value_or(platform::ClipboardContents{});
+  // Every format, so an image or rich text the user had copied comes back too. Contents that
+  // cannot be saved would be lost to the copy, so the selection is then not copied at all.
+  auto saved = save_clipboard();
+  if (!saved) {
+    log_warn("kavel_lib::inject", "Clipboard could not be saved; the selection is not copied", {{"error", saved.error()}});
+    return std::nullopt;
+  }
+  captured.saved = std::move(*saved);
   const std::uint32_t before = platform::clipboard_sequence();
   if (!send_ctrl_c()) return std::nullopt;
   sleep_for(kCopySettle);

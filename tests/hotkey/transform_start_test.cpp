@@ -85,12 +85,15 @@ TEST_F(TransformStart, NothingUsableSelectedShowsTheHintAndKeepsTheClipboard) {
     const char* name;
     std::optional<std::string> copied;
     bool focused;
+    bool clipboard_saves = true;
   };
   const Case cases[] = {
       {"the application copies nothing", std::nullopt, true},
       {"it copies an empty string", "", true},
       {"it copies white space", " \n", true},
       {"no focused window", "never copied", false},
+      // The copy would replace what the user had on the clipboard for good.
+      {"the clipboard cannot be saved", "never copied", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,13 +101,15 @@ TEST_F(TransformStart, NothingUsableSelectedShowsTheHintAndKeepsTheClipboard) {
     fake::reset_keyboard();
     focused_app_copies(c.copied);
     if (!c.focused) fake::set_foreground_window(std::nullopt);
+    fake::set_clipboard_owner_unresponsive(!c.clipboard_saves);
     LogCapture logs;
     start_selection_transform_session(settings());
     EXPECT_FALSE(DICTATION_ACTIVE.load());
     EXPECT_EQ(states(), std::vector<std::string>{R"({"state":"no_selection"})"});
     EXPECT_TRUE(test::find_record(logs, "Transform shortcut pressed but no text was selected"));
+    fake::set_clipboard_owner_unresponsive(false);
     EXPECT_EQ(fake::fake_clipboard(), kEarlier);
-    EXPECT_EQ(ctrl_c_sent(), c.focused);
+    EXPECT_EQ(ctrl_c_sent(), c.focused && c.clipboard_saves);
     EXPECT_FALSE(take_pending_selection_transform(DICTATION_SESSION_SERIAL.load()));
     fake::set_foreground_window(platform::ForegroundWindow{1, 100});
   }
