@@ -12,9 +12,9 @@
 #include <mutex>
 #include <set>
 
-#include <nlohmann/json.hpp>
 
 #include "core/log.h"
+#include "core/strings.h"
 #include "core/unicode.h"
 #include "hotkey/hotkey.h"
 #include "hotkey/registration.h"
@@ -112,14 +112,8 @@ void register_transform_shortcut(const ShortcutSettings& copy) {
   }
 }
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+// A registration ends any conflict the page may still show.
+void clear_hotkey_conflict() { (void)platform::emit_event("hotkey-conflict", "null"); }
 
 }  // namespace
 
@@ -173,11 +167,6 @@ void forget_registered_shortcuts() {
   PLUGIN_OWNS_PRIMARY.store(false);
 }
 
-void emit_hotkey_conflict(const std::optional<std::string>& error) {
-  const nlohmann::json payload = error ? nlohmann::json(*error) : nlohmann::json(nullptr);
-  (void)platform::emit_event("hotkey-conflict", payload.dump());
-}
-
 std::expected<void, std::string> register_primary_hotkey(std::string_view hotkey) {
   const std::string normalized = normalize_shortcut(hotkey);
   auto codes = parse_shortcut_vks(normalized);
@@ -198,7 +187,7 @@ std::expected<void, std::string> register_primary_hotkey(std::string_view hotkey
              {{"shortcut", shortcut_text}, {"error", registered.error()}});
     PLUGIN_OWNS_PRIMARY.store(false);
   }
-  emit_hotkey_conflict(std::nullopt);
+  clear_hotkey_conflict();
   return {};
 }
 

@@ -40,7 +40,4 @@ std::expected<platform::Shortcut, std::string> service_shortcut(std::string_view
 // IPC command update_hotkey (newHotkey): validates, registers and saves the primary shortcut.
 CommandResult cmd_update_hotkey(SettingsState& state, const IpcArgs& args);
 
-// "hotkey-conflict" with null or an error text.
-void emit_hotkey_conflict(const std::optional<std::string>& error);
-
 }  // namespace kavel

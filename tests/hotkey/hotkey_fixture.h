@@ -39,7 +39,7 @@ class HotkeyFixture : public SettingsFixture {
     HOLD_SESSION.store(false);
     MEDIA_PAUSED.store(false);
     COMBO_LATCH.store(false);
-    set_profile_override_for_test(std::nullopt);
+    clear_profile_override();
     (void)take_pending_selection_transform(DICTATION_SESSION_SERIAL.load());
   }
   void TearDown() override {
@@ -47,9 +47,6 @@ class HotkeyFixture : public SettingsFixture {
     SettingsFixture::TearDown();
   }
 
-  static void set_profile_override_for_test(std::optional<std::string> id) {
-    if (auto guard = profile_override_slot().write()) **guard = std::move(id);
-  }
   static std::optional<std::string> profile_override() { return **profile_override_slot().read(); }
 
   template <class Change>
@@ -58,13 +55,7 @@ class HotkeyFixture : public SettingsFixture {
   }
 
   // "dictation-state" payloads sent so far.
-  static std::vector<std::string> states() {
-    std::vector<std::string> out;
-    for (const auto& event : fake::emitted_events()) {
-      if (event.name == "dictation-state") out.push_back(event.payload_json);
-    }
-    return out;
-  }
+  static std::vector<std::string> states() { return events_named("dictation-state"); }
   static std::vector<std::string> events_named(std::string_view name) {
     std::vector<std::string> out;
     for (const auto& event : fake::emitted_events()) {

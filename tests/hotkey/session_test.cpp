@@ -153,7 +153,7 @@ class Hook : public Sessions {
 TEST_F(Hook, StartsAndStopsAModifierOnlyCombinationInToggleMode) {
   set_mode(DictationMode::Toggle);
   ASSERT_TRUE(register_primary_hotkey("Ctrl+Super"));
-  set_profile_override_for_test("left-by-a-profile-shortcut");
+  set_profile_override("left-by-a-profile-shortcut");
   key(0xA2, true);  // left Ctrl
   key(0x5B, true);  // left Super
   ASSERT_TRUE(active());

@@ -85,9 +85,6 @@ std::vector<Shortcut> registered_shortcuts();
 void set_shortcut_registration_listener(std::function<void(const Shortcut&)> listener);
 // While set, registering this shortcut fails with the text (another program holds it).
 void refuse_shortcut(const Shortcut& shortcut, std::optional<std::string> error);
-// Calls the handler on the calling thread as the system would for a registered shortcut; false
-// when the shortcut is not registered or no handler is set.
-bool deliver_shortcut_event(const Shortcut& shortcut, ShortcutState state);
 
 // ---- Keyboard hook (platform/keyboard.h, hook side) ----
 // Initially no key is down and installing succeeds. The loop itself runs until stop_key_hook.

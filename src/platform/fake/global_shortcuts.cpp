@@ -118,18 +118,6 @@ void refuse_shortcut(const Shortcut& shortcut, std::optional<std::string> error)
   }
 }
 
-bool deliver_shortcut_event(const Shortcut& shortcut, ShortcutState state) {
-  ShortcutHandler handler;
-  {
-    ShortcutDouble& s = shortcuts();
-    std::lock_guard lock(s.mutex);
-    if (std::ranges::find(s.registered, shortcut) == s.registered.end() || !s.handler) return false;
-    handler = s.handler;
-  }
-  handler(shortcut, state);
-  return true;
-}
-
 void reset_key_hook() {
   HookDouble& h = hook();
   std::lock_guard lock(h.mutex);
