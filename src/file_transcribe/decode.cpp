@@ -55,9 +55,15 @@ void route_ffmpeg_log(void* context, int level, const char* format, va_list argu
   // Whether the next piece starts a line and so gets the "[component @ address]" prefix.
   thread_local int print_prefix = 1;
   const auto mapped = ffmpeg_log_level(level);
+  if (!mapped) {
+    // Not formatted, but a dropped piece still decides whether the next one starts a line.
+    const std::string_view text = format != nullptr ? format : "";
+    print_prefix = text.ends_with('\n') ? 1 : 0;
+    return;
+  }
   char line[1024];
   av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
-  if (mapped) log_engine_text(*mapped, kFfmpegLogTarget, line);
+  log_engine_text(*mapped, kFfmpegLogTarget, line);
 }
 
 void install_ffmpeg_log_routing() {
@@ -244,20 +250,18 @@ class SixteenKSink {
   }
 
   bool failed() const { return !error_.empty(); }
-  bool decoded_any() const { return decoded_any_; }
+  // A resampler is made with the first samples, so it shows that some came.
+  bool decoded_any() const { return !out_.empty() || resampler_.has_value() || failed(); }
 
   void take(const AVFrame& frame) {
     if (failed()) return;
     if (source_rate_ == kTargetRate) {
-      const std::size_t before = out_.size();
       append_frame(frame, out_);
-      decoded_any_ = decoded_any_ || out_.size() > before;
       return;
     }
     frame_mono_.clear();
     append_frame(frame, frame_mono_);
     if (frame_mono_.empty()) return;
-    decoded_any_ = true;
     if (!resampler_ && !open_resampler()) return;
     auto converted = resampler_process(*resampler_, frame_mono_);
     if (!converted) {
@@ -294,7 +298,6 @@ class SixteenKSink {
   std::vector<float> frame_mono_;  // one frame at the source rate, reused
   std::vector<float> out_;
   std::string error_;
-  bool decoded_any_ = false;
 };
 
 enum class Flow { Continue, Stop };
@@ -374,8 +377,8 @@ std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& pa
   if (auto opened = open_decoder(input, parameters); !opened) {
     return std::unexpected(fmt::format("Failed to instantiate decoder for track: {}", opened.error()));
   }
-  const std::uintmax_t file_bytes = std::filesystem::file_size(path, ignored);
-  SixteenKSink sink(rate, expected_samples(*input.format, ignored ? 0 : file_bytes));
+  const std::int64_t file_bytes = avio_size(input.format->pb);
+  SixteenKSink sink(rate, expected_samples(*input.format, file_bytes > 0 ? static_cast<std::uintmax_t>(file_bytes) : 0));
   decode_track(*input.format, *input.codec, track, sink);
   if (!sink.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
   auto samples = sink.finish();
