@@ -40,6 +40,9 @@ const StageCase kMoney[] = {
     // A sign the recogniser already wrote is not doubled.
     {"$350,000 dollars", "$350,000"},
     {"€12 euros", "€12"},
+    {"$5 dollars and 50 cents", "$5.50"},
+    {"¥500 yen", "¥500"},
+    {"₹500 rupees", "₹500"},
     {"The house cost 350,000 dollars.", "The house cost $350,000."},
     {"12,000 dollars and 50 cents", "$12,000.50"},
     {"1,250.50 euros and 2,000,000 AUD", "€1,250.50 and AUD $2,000,000"},
