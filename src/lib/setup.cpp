@@ -64,11 +64,11 @@ void start_thread(const char* name, std::move_only_function<void()> body) {
   }
 }
 
-void start_transcription_worker() {
-  auto [sender, receiver] = make_channel<TranscriptionJob>();
-  init_transcription_job_sender(std::move(sender));  // a sender stored before wins
-  start_thread("kavel-transcription-worker",
-               [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
+void start_transcription_threads() {
+  if (auto started = start_transcription_worker(); !started) {
+    log_error(kLogTarget, "A set-up thread could not be started; start-up goes on without it",
+              {{"thread", "kavel-transcription-worker"}, {"error", started.error()}});
+  }
   start_thread("kavel-whisper-idle-watcher", [] { model_idle_watcher_loop(); });
 }
 
@@ -156,7 +156,7 @@ std::vector<std::string> deep_link_arguments(std::span<const std::string> args) 
 
 std::expected<void, std::string> setup_app(std::span<const std::string> args) {
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
-  start_transcription_worker();
+  start_transcription_threads();
   set_snippet_clipboard_reader([] { return read_clipboard_text(); });
   AppSettings loaded = load_settings();
   fill_default_microphone(loaded);

@@ -3,6 +3,7 @@
 // slot TRANSCRIPTION_JOB_SENDER and whose only receiver is the transcription worker thread, so
 // jobs are handled one at a time in the order they were sent.
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ const TranscriptionJobSender* transcription_job_sender();
 
 // Body of "kavel-transcription-worker": takes jobs in arrival order until the channel closes.
 void transcription_worker_loop(TranscriptionJobReceiver jobs);
+
+// Makes the job channel, stores its sending end (a sender stored before wins) and starts
+// "kavel-transcription-worker" on the receiving end; the thread's start error otherwise.
+std::expected<void, std::string> start_transcription_worker();
 
 // Body of "kavel-whisper-idle-watcher": every 5 seconds, unloads models idle for too long. Never
 // returns.

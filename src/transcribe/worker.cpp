@@ -133,6 +133,13 @@ void process_transcription_job(TranscriptionJob job) {
   dispatch(figures, outcome);
 }
 
+std::expected<void, std::string> start_transcription_worker() {
+  auto [sender, receiver] = make_channel<TranscriptionJob>();
+  init_transcription_job_sender(std::move(sender));
+  return spawn_named("kavel-transcription-worker",
+                     [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
+}
+
 void transcription_worker_loop(TranscriptionJobReceiver jobs) {
   log_info(kTarget, "Transcription worker thread ready to receive audio jobs");
   while (auto job = jobs.recv()) process_transcription_job(std::move(*job));

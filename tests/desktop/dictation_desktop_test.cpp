@@ -82,10 +82,7 @@ class DesktopDictation : public ::testing::Test {
     settings.smart_continuation_casing = false;
     register_settings_state(settings);
 
-    auto [sender, receiver] = make_channel<TranscriptionJob>();
-    init_transcription_job_sender(std::move(sender));
-    (void)spawn_named("kavel-transcription-worker",
-                      [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
+    (void)start_transcription_worker();
   }
 
   // The session is shared with the other desktop tests: the browser registration goes again.

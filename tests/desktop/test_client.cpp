@@ -3,7 +3,7 @@
 // the client plays its part: it names itself the active window (_NET_ACTIVE_WINDOW on the root)
 // and takes the keyboard focus itself.
 //
-// It speaks JSON lines: once focused it prints {"ready": true, "window": XID, "pid": PID}; each
+// It speaks JSON lines: once focused it prints {"ready": true, "window": XID}; each
 // request on standard input is one object with "op" and an optional "id", answered by one line
 // {"id": ..., "ok": ...} or {"id": ..., "err": "..."}. Requests:
 //   {"op": "text"}                              -> {"text": "...", "changed_at_us": N} (the whole
@@ -24,7 +24,6 @@
 //   {"op": "reset_keys"}
 //   {"op": "freeze", "ms": N}  answers, then blocks its main loop for N ms (a clipboard owner that
 //                              does not answer)
-//   {"op": "quit"}
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -106,7 +105,7 @@ void take_focus() {
 void announce_when_focused() {
   if (client.announced || !gtk_window_has_toplevel_focus(GTK_WINDOW(client.window))) return;
   client.announced = true;
-  print_line({{"ready", true}, {"window", static_cast<unsigned long>(xid())}, {"pid", static_cast<long>(getpid())}});
+  print_line({{"ready", true}, {"window", static_cast<unsigned long>(xid())}});
 }
 
 void finish_wait(bool matched) {
@@ -257,11 +256,6 @@ void handle(const json& request) {
   if (op == "freeze") {
     answer(id, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(request.value("ms", 0)));
-    return;
-  }
-  if (op == "quit") {
-    answer(id, true);
-    gtk_main_quit();
     return;
   }
   fail(id, "unknown op: " + op);

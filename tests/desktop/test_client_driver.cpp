@@ -8,10 +8,7 @@ using nlohmann::json;
 
 TestClient::TestClient(std::vector<std::string> env) : JsonLinesPeer({KAVEL_TEST_CLIENT}, std::move(env)) {
   const json line = ready();
-  if (line.is_object()) {
-    window_ = line.value("window", 0UL);
-    pid_ = line.value("pid", 0L);
-  }
+  if (line.is_object()) window_ = line.value("window", 0UL);
 }
 
 bool TestClient::ok(json body) { return request(std::move(body)).contains("ok"); }

@@ -14,14 +14,19 @@ namespace kavel::test {
 // One clipboard format: its target name and its bytes.
 using ClipboardOffer = std::vector<std::pair<std::string, std::string>>;
 
+// A 1x1 PNG's first bytes, for a clipboard image. The literal holds NULs, so it gives its own
+// length (a count given by hand once read past its end).
+inline const std::string kPngBytes = [] {
+  using namespace std::string_literals;
+  return "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\xff\x00"s;
+}();
+
 class TestClient : public JsonLinesPeer {
  public:
   // Starts the client (KAVEL_TEST_CLIENT); `started()` tells whether it came up focused.
   explicit TestClient(std::vector<std::string> env = {});
 
   bool started() const { return window_ != 0; }
-  unsigned long window() const { return window_; }
-  long pid() const { return pid_; }
 
   std::string text();
   // Waits until the buffer equals `expected`; returns the buffer's text either way and, when it
@@ -57,7 +62,6 @@ class TestClient : public JsonLinesPeer {
   bool ok(nlohmann::json request);
 
   unsigned long window_ = 0;
-  long pid_ = 0;
 };
 
 }  // namespace kavel::test

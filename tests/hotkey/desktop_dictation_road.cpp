@@ -29,8 +29,7 @@ using namespace std::string_literals;
 using test_support::eventually;
 
 const std::string kCloudModel = "cloud:groq:whisper-large-v3-turbo";
-// The literal's own length: it holds NULs.
-const std::string kPng = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\xff\x00"s;
+const std::string& kPng = kPngBytes;
 
 class DesktopDictationRoad : public ::testing::Test {
  protected:

@@ -30,10 +30,7 @@ inline void start_dictation_road(const AppSettings& settings) {
     register_audio_state();
     set_session_end_action(end_dictation_session);
     register_settings_state(settings);
-    auto [sender, receiver] = make_channel<TranscriptionJob>();
-    init_transcription_job_sender(std::move(sender));
-    (void)spawn_named("kavel-transcription-worker",
-                      [jobs = std::move(receiver)]() mutable { transcription_worker_loop(std::move(jobs)); });
+    (void)start_transcription_worker();
     init_hook_app_handle();
     start_session_control();
     LogCapture logs;

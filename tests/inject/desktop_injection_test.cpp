@@ -23,8 +23,7 @@ using namespace std::string_literals;
 using test::ClipboardOffer;
 using test::TestClient;
 
-// The literal's own length (it holds NULs): a count given by hand read past its end.
-const std::string kPng = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0\x1f\x15\xc4\x89\xff\x00"s;
+const std::string& kPng = test::kPngBytes;
 
 // Characters outside the US keymap, all distinct: more than Xvfb's 19 spare keycodes.
 const std::string kManyNonKeymap =

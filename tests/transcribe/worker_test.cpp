@@ -49,9 +49,9 @@ class Worker : public ::testing::Test {
   void TearDown() override { fs::remove_all(config_); }
 
   // A cloud job: the fake endpoint's answer is the transcript.
-  void run_cloud_job(std::string transcript, std::size_t samples = 32000) {
+  void run_cloud_job(std::string transcript, std::size_t samples = 32000, std::uint64_t session_serial = 0) {
     server_.answer(200, std::move(transcript));
-    process_transcription_job({std::vector<float>(samples, 0.1f), "cloud:groq:whisper-large-v3-turbo"});
+    process_transcription_job({std::vector<float>(samples, 0.1f), "cloud:groq:whisper-large-v3-turbo", session_serial});
   }
 
   fs::path config_;
@@ -166,16 +166,11 @@ class SelectionTransform : public Worker {
     fake::external_clipboard_write({{{"text/plain", selection}}});
     ASSERT_TRUE(store_pending_selection_transform({selection, kSaved, platform::clipboard_sequence(), serial}));
   }
-
-  void run_job(std::string transcript, std::uint64_t serial) {
-    server_.answer(200, std::move(transcript));
-    process_transcription_job({std::vector<float>(32000, 0.1f), "cloud:groq:whisper-large-v3-turbo", serial});
-  }
 };
 
 TEST_F(SelectionTransform, TheSessionsJobPastesTheResultAndRestoresEveryFormat) {
   capture("teh quick fox", 7);
-  run_job("fix the spelling", 7);
+  run_cloud_job("fix the spelling", 32000, 7);
   const std::string result = transform_selection("teh quick fox", "fix the spelling");
 
   EXPECT_TRUE(pasted());
@@ -196,7 +191,7 @@ TEST_F(SelectionTransform, TheSessionsJobPastesTheResultAndRestoresEveryFormat) 
 // An ordinary dictation queued before the transform session must not take its selection.
 TEST_F(SelectionTransform, AnOlderJobLeavesALaterSessionsTransformAlone) {
   capture("keep me selected", 7);
-  run_job("hello there", 6);
+  run_cloud_job("hello there", 32000, 6);
   ASSERT_EQ(events_named("transcription-done").size(), 1u);
   EXPECT_EQ(events_named("transcription-done")[0]["text"], "Hello there");
   EXPECT_TRUE(take_pending_selection_transform(7));
@@ -212,7 +207,7 @@ TEST_F(SelectionTransform, AFailedJobDropsItsTransformAndPutsTheClipboardBack) {
 TEST_F(SelectionTransform, APasteThatCannotBeMadeIsReportedAndLeavesTheClipboard) {
   capture("selected", 7);
   fake::set_foreground_window(std::nullopt);
-  run_job("make it louder", 7);
+  run_cloud_job("make it louder", 32000, 7);
   const auto states = events_named("dictation-state");
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states[0], nlohmann::json({{"state", "cant_type"}}));
