@@ -103,6 +103,10 @@ PoisonableMutex<std::optional<LastInjection>>& last_injection_slot();
 // The focus and elevation check made before anything is sent.
 std::expected<std::uint64_t, InjectError> check_injection_target();
 
+// The paste itself, after the target check: the text onto the clipboard, Ctrl+V, a wait for the
+// target to read it, then `saved` put back (when given) unless someone wrote to the clipboard since.
+std::expected<void, InjectError> paste_text(std::string_view text, const platform::ClipboardContents* saved);
+
 // Inserts the text into the focused window. `method_name` "type_keys" or "clipboard" picks the
 // method; anything else (or none) leaves it to the setting.
 std::expected<void, InjectError> inject_text(std::string text, const std::optional<std::string>& method_name,

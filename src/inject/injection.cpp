@@ -56,17 +56,8 @@ std::string apply_continuation(std::string text) {
   const std::optional<LastInjection>& last = **guard;
   if (!last || mono_now() - last->at >= kContinuationWindow || last->ends_with_terminator) return text;
   text = decapitalize_for_continuation(text);
-  if (!last->ends_with_whitespace && !text.starts_with(' ')) text.insert(0, " ");
+  if (!last->ends_with_whitespace && !text.starts_with(' ')) text.insert(text.begin(), ' ');
   return text;
-}
-
-std::expected<void, InjectError> paste(std::string_view text, const platform::ClipboardContents* saved) {
-  auto paste_seq = set_clipboard_text(text);
-  if (!paste_seq) return std::unexpected(ClipboardError{paste_seq.error()});
-  if (auto pasted = send_ctrl_v(); !pasted) return std::unexpected(SendInputFailed{pasted.error()});
-  sleep_for(kPasteSettle);
-  if (saved != nullptr) restore_clipboard(*saved, *paste_seq);
-  return {};
 }
 
 std::expected<void, InjectError> type(std::string_view text, bool auto_copy) {
@@ -90,6 +81,15 @@ std::string fmt_inject_error(const InjectError& error) {
     std::string operator()(const SendInputFailed& e) const { return fmt::format("SendInputFailed({})", debug_quoted(e.text)); }
   };
   return std::visit(Format{}, error);
+}
+
+std::expected<void, InjectError> paste_text(std::string_view text, const platform::ClipboardContents* saved) {
+  auto paste_seq = set_clipboard_text(text);
+  if (!paste_seq) return std::unexpected(ClipboardError{paste_seq.error()});
+  if (auto pasted = send_ctrl_v(); !pasted) return std::unexpected(SendInputFailed{pasted.error()});
+  sleep_for(kPasteSettle);
+  if (saved != nullptr) restore_clipboard(*saved, *paste_seq);
+  return {};
 }
 
 std::expected<std::uint64_t, InjectError> check_injection_target() {
@@ -167,7 +167,7 @@ std::expected<void, InjectError> inject_text(std::string text, const std::option
            {{"method", std::string(debug_name(method))},
             {"chars", std::to_string(chars)},
             {"add_trailing_space", add_trailing_space ? "true" : "false"}});
-  const auto inserted = method == InjectionMethod::Clipboard ? paste(text, saved ? &*saved : nullptr)
+  const auto inserted = method == InjectionMethod::Clipboard ? paste_text(text, saved ? &*saved : nullptr)
                                                              : type(text, settings.auto_copy);
   if (!inserted) return inserted;
   record_last_injection(chars, method, text);

@@ -1,9 +1,7 @@
 #include "transcribe/selection_transform.h"
 
-#include <chrono>
 #include <variant>
 
-#include "core/clock.h"
 #include "core/log.h"
 #include "history/history.h"
 #include "inject/inject.h"
@@ -16,18 +14,10 @@ namespace kavel {
 namespace {
 
 constexpr std::string_view kTarget = "kavel_lib::transcribe";
-// How long the target gets to read the clipboard after Ctrl+V before it is put back.
-constexpr auto kPasteSettle = std::chrono::milliseconds(150);
-
 std::expected<void, InjectError> paste_over_selection(const std::string& result,
                                                       const platform::ClipboardContents& saved) {
   if (auto target = check_injection_target(); !target) return std::unexpected(target.error());
-  auto written = set_clipboard_text(result);
-  if (!written) return std::unexpected(ClipboardError{written.error()});
-  if (auto pasted = send_ctrl_v(); !pasted) return std::unexpected(SendInputFailed{pasted.error()});
-  sleep_for(kPasteSettle);
-  restore_clipboard(saved, *written);
-  return {};
+  return paste_text(result, &saved);
 }
 
 }  // namespace
