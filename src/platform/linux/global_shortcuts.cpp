@@ -22,16 +22,19 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/threads.h"
 #include "platform/global_shortcuts.h"
 #include "platform/linux/vk_keysyms.h"
+#include "platform/linux/xi_raw_keys.h"
 
 namespace kavel::platform {
 namespace {
@@ -114,20 +117,23 @@ class ShortcutService {
   }
 
  private:
+  // Without XInput the releases come from core events only.
   void select_raw_releases() {
-    int event_base = 0, error_base = 0, major = 2, minor = 2;
-    if (!XQueryExtension(display_, "XInputExtension", &xi_opcode_, &event_base, &error_base)) return;
-    if (XIQueryVersion(display_, &major, &minor) != Success) return;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask{XIAllMasterDevices, sizeof(bits), bits};
-    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
-    xtest_property_ = XInternAtom(display_, "XTEST Device", False);
+    if (auto opcode = select_raw_key_events(display_, false)) {
+      xi_opcode_ = *opcode;
+      injected_devices_.emplace(display_);
+    }
   }
 
   void read_modifier_bits() {
     XModifierKeymap* map = XGetModifierMapping(display_);
     if (map == nullptr) return;
+    modifiers_of_keycode_.fill(0);
+    for (int mod = 0; mod < 8; ++mod) {
+      for (int i = 0; i < map->max_keypermod; ++i) {
+        modifiers_of_keycode_[map->modifiermap[mod * map->max_keypermod + i]] |= static_cast<std::uint8_t>(1u << mod);
+      }
+    }
     auto bit_of = [&](KeySym keysym) -> unsigned {
       const KeyCode keycode = XKeysymToKeycode(display_, keysym);
       if (keycode == 0) return 0;
@@ -245,32 +251,11 @@ class ShortcutService {
     }
   }
 
-  bool from_xtest(int device_id) {
-    auto [known, added] = xtest_devices_.try_emplace(device_id, false);
-    if (added) {
-      int count = 0;
-      Atom* properties = XIListProperties(display_, device_id, &count);
-      for (int i = 0; i < count; ++i) known->second |= properties[i] == xtest_property_;
-      if (properties != nullptr) XFree(properties);
-    }
-    return known->second;
-  }
-
-  // The keycodes of the modifiers a grab holds.
-  bool is_modifier_of(KeyCode keycode, unsigned modifiers) {
-    XModifierKeymap* map = XGetModifierMapping(display_);
-    if (map == nullptr) return false;
-    bool found = false;
-    for (int mod = 0; mod < 8 && !found; ++mod) {
-      if (!(modifiers & (1u << mod))) continue;
-      for (int i = 0; i < map->max_keypermod; ++i) found |= map->modifiermap[mod * map->max_keypermod + i] == keycode;
-    }
-    XFreeModifiermap(map);
-    return found;
-  }
+  // Whether the key is one of the modifiers a grab holds.
+  bool is_modifier_of(KeyCode keycode, unsigned modifiers) const { return (modifiers_of_keycode_[keycode] & modifiers) != 0; }
 
   void on_raw_release(const XIRawEvent& raw) {
-    if (!from_xtest(raw.sourceid)) on_release(static_cast<KeyCode>(raw.detail));
+    if (!injected_devices_->injected(raw.sourceid)) on_release(static_cast<KeyCode>(raw.detail));
   }
 
   void on_release(KeyCode keycode) {
@@ -319,10 +304,10 @@ class ShortcutService {
   int wake_fd_ = -1;
   // Touched only by the service thread once it runs.
   int xi_opcode_ = -1;
-  Atom xtest_property_ = None;
+  std::optional<InjectedDevices> injected_devices_;  // with XInput only
   ModifierBits bits_;
+  std::array<std::uint8_t, 256> modifiers_of_keycode_{};  // the modifier bits each keycode sets
   std::map<Shortcut, Grab> grabs_;
-  std::map<int, bool> xtest_devices_;
 };
 
 ShortcutService& service() {
