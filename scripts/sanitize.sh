@@ -18,11 +18,4 @@ cmake --build "$build" -j "$jobs" || exit 1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build" || exit 1
-# The installed crash hook's tests fault on purpose and expect the process to end by that signal
-# after the hook ran: there ASan must hand the signal on instead of reporting it and exiting.
-crash_hook='^InstalledHook\.'
-ctest --output-on-failure -j "$jobs" -LE desktop -E "$crash_hook"
-status=$?
-ASAN_OPTIONS=$ASAN_OPTIONS:handle_segv=0:handle_sigbus=0:handle_sigfpe=0 \
-  ctest --output-on-failure -LE desktop -R "$crash_hook" || status=1
-exit $status
+ctest --output-on-failure -j "$jobs" -LE desktop

@@ -26,6 +26,12 @@
 #include "support/env_guard.h"
 #include "support/files.h"
 
+
+#if defined(__SANITIZE_ADDRESS__)
+// The installed hook's tests fault on purpose and must end by that signal after the hook ran:
+// AddressSanitizer hands these signals on instead of reporting them and exiting.
+extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"; }
+#endif
 namespace {
 
 namespace fs = std::filesystem;
