@@ -57,18 +57,28 @@ constexpr SpokenMark kSpokenMarks[] = {
 constexpr std::array<std::string_view, 15> kDeterminers = {"a",   "an",   "the",   "this", "that", "my",   "your", "our",
                                                            "their", "his", "her", "its",  "each", "every", "same"};
 
-bool is_word_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '\'';
-}
+bool is_word_code_point(char32_t cp) { return is_alphanumeric(cp) || cp == '-' || cp == '\''; }
 
 bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// The word ("trial", "30-day") that ends at `end` once white space before it is skipped; `end`
-// moves to the word's start. Empty at the start of the text or after punctuation.
+// The start of the code point that ends at `end` (> 0).
+std::size_t code_point_start_before(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return start;
+}
+
+// The word ("trial", "30-day", "café") that ends at `end` once white space before it is skipped;
+// `end` moves to the word's start. Empty at the start of the text or after punctuation.
 std::string_view word_before(std::string_view text, std::size_t& end) {
   while (end > 0 && is_ascii_space(text[end - 1])) --end;
   const std::size_t stop = end;
-  while (end > 0 && is_word_char(text[end - 1])) --end;
+  while (end > 0) {
+    const std::size_t start = code_point_start_before(text, end);
+    std::size_t pos = start;
+    if (!is_word_code_point(next_code_point(text, pos)) || pos != end) break;
+    end = start;
+  }
   return text.substr(end, stop - end);
 }
 
@@ -76,7 +86,11 @@ std::string_view word_before(std::string_view text, std::size_t& end) {
 std::string_view word_after(std::string_view text, std::size_t start) {
   while (start < text.size() && is_ascii_space(text[start])) ++start;
   std::size_t stop = start;
-  while (stop < text.size() && is_word_char(text[stop])) ++stop;
+  while (stop < text.size()) {
+    std::size_t next = stop;
+    if (!is_word_code_point(next_code_point(text, next))) break;
+    stop = next;
+  }
   return text.substr(start, stop - start);
 }
 

@@ -44,6 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"commander periodic colonel", "commander periodic colonel"},
         // Punctuation words used as nouns stay words; "equal to" is a comparison.
         StageCase{"The trial period ends on Friday.", "The trial period ends on Friday."},
+        StageCase{"The café period ends today.", "The café period ends today."},
         StageCase{"I sent the report period", "I sent the report."},
         StageCase{"For a short period. During the 30-day trial period, pay.",
                   "For a short period. During the 30-day trial period, pay."},
