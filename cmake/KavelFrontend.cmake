@@ -37,9 +37,3 @@ add_custom_command(
   COMMENT "Building the front end"
   VERBATIM)
 add_custom_target(kavel-frontend ALL DEPENDS ${KAVEL_FRONTEND_STAMP})
-
-# The page's pure helpers, under Node's own test runner (no packages needed).
-if(KAVEL_BUILD_TESTS)
-  add_test(NAME frontend_helpers COMMAND ${KAVEL_NODE} --test ${KAVEL_FRONTEND_SOURCE}/tests/helpers.test.js)
-  set_tests_properties(frontend_helpers PROPERTIES LABELS unit)
-endif()

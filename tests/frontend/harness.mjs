@@ -15,7 +15,7 @@
 // times and saved to the artefacts folder at stop(). Elements are found by their accessible name
 // as axe-core computes it (injected into the page on first use; it runs under the page's CSP).
 // Everything waits with a time-out: a hung page fails the test instead of the run.
-// ctest sets KAVEL_APP, KAVEL_IPC, KAVEL_DESKTOP_CTL and KAVEL_TEST_ARTEFACTS.
+// ctest sets KAVEL_APP, KAVEL_FAKE_AUTH, KAVEL_DESKTOP_CTL and KAVEL_TEST_ARTEFACTS.
 import { spawn, execFile } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
@@ -30,7 +30,6 @@ const require = createRequire(import.meta.url);
 const execFileAsync = promisify(execFile);
 
 export const KAVEL = process.env.KAVEL_APP;
-export const KAVEL_IPC = process.env.KAVEL_IPC;
 export const DESKTOP_CTL = process.env.KAVEL_DESKTOP_CTL;
 export const ARTEFACTS = process.env.KAVEL_TEST_ARTEFACTS ?? path.join(os.tmpdir(), "kavel-frontend-artefacts");
 const DRIVER = process.env.KAVEL_WEBDRIVER ?? "/usr/bin/WebKitWebDriver";
@@ -424,18 +423,4 @@ export class App {
 export async function desktopCtl(...args) {
   const { stdout } = await execFileAsync(DESKTOP_CTL, args, { timeout: 20000 });
   return stdout;
-}
-
-// Hands `requests` ([{cmd, args}]) to kavel-ipc (the core on the fake platform, with its own
-// APPDATA folder) and resolves to its reply lines in order (events left out). A process that
-// ends early or outlasts `timeout` ms leaves fewer replies than requests.
-export function kavelIpc(appdata, requests, timeout = 60000) {
-  return new Promise((resolve) => {
-    const child = execFile(KAVEL_IPC, ["--appdata", appdata], { timeout, maxBuffer: 64 << 20 }, (_error, stdout) => {
-      const lines = stdout.split("\n").filter(Boolean).map((line) => JSON.parse(line));
-      resolve(lines.filter((line) => !("event" in line)));
-    });
-    child.stdin.on("error", () => {}); // a process that ended early closes its input
-    child.stdin.end(requests.map((request) => JSON.stringify(request)).join("\n") + "\n");
-  });
 }

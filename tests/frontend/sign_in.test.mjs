@@ -14,11 +14,10 @@ import readline from "node:readline";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { KAVEL, QUIET_SETTINGS, launch, waitFor } from "./harness.mjs";
+import { QUIET_SETTINGS, launch, waitFor } from "./harness.mjs";
 
 const execFileAsync = promisify(execFile);
-// Built beside the executable's folder (tests/auth).
-const FAKE_AUTH = process.env.KAVEL_FAKE_AUTH ?? path.resolve(path.dirname(KAVEL ?? "."), "../tests/auth/kavel-fake-auth");
+const FAKE_AUTH = process.env.KAVEL_FAKE_AUTH;
 const API_KEY = "test-web-api-key"; // the fake's
 const REFRESH_TOKEN = "refresh-token-1";
 const SIGNED_IN = 'kavel: event auth-state-changed {"isAuthenticated":true}';

@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "profiles/profiles.h"
 #include "settings/commands.h"
 #include "settings/state.h"
+#include "support/files.h"
 
 namespace {
 
@@ -66,6 +69,22 @@ TEST_F(Dispatcher, KnowsAllCommandsOnceEachWithinTheNameLengths) {
     EXPECT_LE(name.size(), 41u) << name;
   }
   EXPECT_EQ(names.front(), "show_settings");
+}
+
+// The front end's command module calls only names the dispatcher knows; the shell's own
+// "plugin:" commands are answered by the window instead.
+TEST_F(Dispatcher, KnowsEveryCommandTheFrontEndCalls) {
+  const std::string source = kavel::test::read_file_text(KAVEL_FRONTEND_COMMANDS);
+  const std::regex invoke(R"(invoke\(\s*["']([^"']+)["'])");
+  const auto names = kavel::command_names();
+  std::size_t called = 0;
+  for (std::sregex_iterator it(source.begin(), source.end(), invoke), end; it != end; ++it) {
+    const std::string name = (*it)[1];
+    if (name.starts_with("plugin:")) continue;
+    ++called;
+    EXPECT_NE(std::ranges::find(names, name), names.end()) << name;
+  }
+  EXPECT_GT(called, 50u) << "the command module's calls were not found";
 }
 
 TEST_F(Dispatcher, OnlyTheExactWholeNameIsACommand) {

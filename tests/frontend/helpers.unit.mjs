@@ -2,8 +2,8 @@
 // the shortcut texts the native parser reads.
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { heldModifiers, keyName, shortcutText } from "../src/lib/shortcuts.js";
-import { safeExternalUrl } from "../src/lib/urls.js";
+import { heldModifiers, keyName, shortcutText } from "../../frontend/src/lib/shortcuts.js";
+import { safeExternalUrl } from "../../frontend/src/lib/urls.js";
 
 test("only absolute http and https links are handed to the system's opener", () => {
   const cases = [
