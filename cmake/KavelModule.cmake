@@ -10,6 +10,15 @@ function(kavel_module name)
   target_link_libraries(kavel_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# Links a program (the application, a tool, a test). A platform library is taken whole: modules
+# that reach it only through others come after it on the link line and must still find every
+# platform function.
+function(kavel_link_program target)
+  set(deps ${ARGN})
+  list(TRANSFORM deps REPLACE "^(kavel_platform_fake|kavel_platform_linux)$" "$<LINK_LIBRARY:WHOLE_ARCHIVE,\\1>")
+  target_link_libraries(${target} PRIVATE ${deps})
+endfunction()
+
 # kavel_test(NAME SOURCES ... DEPS ...): a GoogleTest program registered with ctest.
 # Tests that need the desktop session get the label "desktop" (see tests/CMakeLists.txt).
 function(kavel_test name)
@@ -18,10 +27,7 @@ function(kavel_test name)
   target_compile_options(${name} PRIVATE ${KAVEL_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KAVEL_SOURCE_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  # A platform library is taken whole: modules that reach it only through others come after it on
-  # the link line and must still find every platform function.
-  list(TRANSFORM ARG_DEPS REPLACE "^(kavel_platform_fake|kavel_platform_linux)$" "$<LINK_LIBRARY:WHOLE_ARCHIVE,\\1>")
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest)
+  kavel_link_program(${name} ${ARG_DEPS} GTest::gmock GTest::gtest)
   set(labels unit)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})

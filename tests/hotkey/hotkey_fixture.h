@@ -63,13 +63,7 @@ class HotkeyFixture : public SettingsFixture {
     }
     return out;
   }
-  static std::size_t media_keys() {
-    std::size_t count = 0;
-    for (const auto& batch : fake::key_batches()) {
-      for (const auto& key : batch) count += key.virtual_key == 0xB3 && !key.release;
-    }
-    return count;
-  }
+  static std::size_t media_keys() { return fake::count_key_events(0xB3); }
 
   SettingsState* global_ = nullptr;
 };

@@ -38,14 +38,7 @@ class TransformStart : public test::HotkeyFixture {
       }
     });
   }
-  static bool ctrl_c_sent() {
-    for (const auto& batch : fake::key_batches()) {
-      for (const auto& key : batch) {
-        if (key.virtual_key == 'C') return true;
-      }
-    }
-    return false;
-  }
+  static bool ctrl_c_sent() { return fake::count_key_events('C') > 0; }
   AppSettings settings() { return *settings_snapshot_or_none(global_); }
 };
 

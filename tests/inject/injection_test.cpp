@@ -49,15 +49,7 @@ std::string typed_text() {
   return out;
 }
 
-std::size_t count_key(std::uint16_t vk, bool release = false) {
-  std::size_t n = 0;
-  for (const auto& batch : fake::key_batches()) {
-    for (const KeyInput& key : batch) n += key.virtual_key == vk && key.release == release && key.unicode_unit == 0;
-  }
-  return n;
-}
-
-bool pasted() { return count_key('V') == 1; }
+bool pasted() { return fake::count_key_events('V') == 1; }
 
 ClipboardContents text_clip(std::string text) { return {{ClipboardItem{"text/plain", std::move(text)}}}; }
 
@@ -254,19 +246,19 @@ TEST_F(Injection, UndoRemovesEachTypedCharacterOnceAndPastesWithCtrlZ) {
     ASSERT_TRUE(inject_text(c.text, c.method, true));
     fake::reset_keyboard();
     ASSERT_TRUE(undo_last_injection());
-    EXPECT_EQ(count_key(0x08), c.backspaces);
-    EXPECT_EQ(count_key('Z'), c.ctrl_z);
+    EXPECT_EQ(fake::count_key_events(0x08), c.backspaces);
+    EXPECT_EQ(fake::count_key_events('Z'), c.ctrl_z);
   }
   std::string long_text(600, 'x');
   ASSERT_TRUE(inject_text(long_text, "type_keys", false));
   fake::reset_keyboard();
   ASSERT_TRUE(undo_last_injection());
-  EXPECT_EQ(count_key(0x08), 600u);
+  EXPECT_EQ(fake::count_key_events(0x08), 600u);
 
   fake::reset_keyboard();
   LogCapture logs;
   ASSERT_TRUE(undo_last_injection());  // nothing recorded any more
-  EXPECT_EQ(count_key('Z'), 1u);
+  EXPECT_EQ(fake::count_key_events('Z'), 1u);
   EXPECT_TRUE(logs.contains_text("No recorded prior injection; sending Ctrl+Z as default undo"));
 }
 

@@ -137,14 +137,7 @@ TEST_F(Worker, FailedTranscriptionIsReportedAtOnceWithTheOverlayHidden) {
 
 const platform::ClipboardContents kSaved{{{"text/plain", "earlier text"}, {"image/png", "\x89PNG-bytes"}}};
 
-bool pasted() {
-  for (const auto& batch : fake::key_batches()) {
-    for (const auto& key : batch) {
-      if (key.virtual_key == 'V' && !key.release) return true;
-    }
-  }
-  return false;
-}
+bool pasted() { return fake::count_key_events('V') > 0; }
 
 // The worker's transform branch: a pending selection transform is taken only by the job of the
 // session that captured it; its result is pasted and the displaced clipboard put back; a failed

@@ -72,6 +72,9 @@ void set_this_process_id(std::uint32_t pid);
 // Every batch is recorded and, unless scripted, taken whole.
 void reset_keyboard();
 std::vector<std::vector<KeyInput>> key_batches();
+// Events of one virtual key (typed characters aside) in every batch so far: its presses, or its
+// releases with `release`.
+std::size_t count_key_events(std::uint16_t virtual_key, bool release = false);
 // The next batches take only these many events, one count per batch, in order.
 void script_inserted_counts(std::vector<std::size_t> counts);
 // Called with every batch after it was recorded, on the sending thread (replaces the previous).

@@ -153,6 +153,15 @@ std::vector<std::vector<KeyInput>> key_batches() {
   return keyboard().batches;
 }
 
+std::size_t count_key_events(std::uint16_t virtual_key, bool release) {
+  std::lock_guard lock(keyboard().mutex);
+  std::size_t n = 0;
+  for (const auto& batch : keyboard().batches) {
+    for (const KeyInput& key : batch) n += key.virtual_key == virtual_key && key.release == release && key.unicode_unit == 0;
+  }
+  return n;
+}
+
 void script_inserted_counts(std::vector<std::size_t> counts) {
   std::lock_guard lock(keyboard().mutex);
   keyboard().scripted.assign(counts.begin(), counts.end());
