@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "cloud_transcribe/cloud.h"
 #include "core/channel.h"
@@ -21,6 +20,7 @@
 #include "inject/inject.h"
 #include "settings/state.h"
 #include "support/eventually.h"
+#include "support/files.h"
 #include "support/fake_transcription_server.h"
 #include "transcribe/commands.h"
 #include "transcribe/job.h"
@@ -33,15 +33,8 @@ using test_support::eventually;
 
 const std::string kCloudModel = "cloud:groq:whisper-large-v3-turbo";
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void write_script(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  write_file_text(path, "#!/bin/sh\n" + body + "\n");
   ::chmod(path.c_str(), 0755);
 }
 
@@ -169,7 +162,7 @@ TEST_F(DesktopDictation, SystemCommandsReachBrowserProgramAndLoginManagerAndFail
   const std::string locks_before = locked_sessions();
   const std::vector<Case> cases = {
       {"Open example.com.", nullptr, "executed:opened_url",
-       [&] { return read_file(opened) == "https://example.com\n"; }},
+       [&] { return read_file_text(opened) == "https://example.com\n"; }},
       {"Open notepad.", nullptr, "executed:launched_app", [&] { return fs::exists(ran); }},
       {"Lock screen.", nullptr, "executed:locked", [&] { return locked_sessions() != locks_before; }},
       {"Lock computer.", "1", "executed:locked",

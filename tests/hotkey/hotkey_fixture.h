@@ -13,6 +13,7 @@
 #include "hotkey/hotkey.h"
 #include "hotkey/key_hook.h"
 #include "hotkey/registration.h"
+#include "hotkey/session.h"
 #include "platform/fake/control.h"
 #include "profiles/profiles.h"
 #include "settings/settings_fixture.h"
@@ -55,6 +56,13 @@ class HotkeyFixture : public SettingsFixture {
   }
 
   // "dictation-state" payloads sent so far.
+  // The shortcut service reporting a press or a release of the shortcut written `text`.
+  static void press(const char* text) { service(text, platform::ShortcutState::Pressed); }
+  static void release(const char* text) { service(text, platform::ShortcutState::Released); }
+  static void service(const char* text, platform::ShortcutState state) {
+    handle_session_event(ServiceShortcutEvent{shortcut(text), state});
+  }
+
   static std::vector<std::string> states() { return events_named("dictation-state"); }
   static std::vector<std::string> events_named(std::string_view name) {
     std::vector<std::string> out;

@@ -16,11 +16,6 @@ namespace fake = platform::fake;
 
 class Sessions : public test::HotkeyFixture {
  protected:
-  static void service(const char* text, ShortcutState state) {
-    handle_session_event(ServiceShortcutEvent{shortcut(text), state});
-  }
-  static void press(const char* text) { service(text, ShortcutState::Pressed); }
-  static void release(const char* text) { service(text, ShortcutState::Released); }
   void set_mode(DictationMode mode) {
     change_global([&](AppSettings& s) { s.mode = mode; });
   }
@@ -104,11 +99,7 @@ TEST_F(Sessions, MediaIsPausedOnceAtEachStartAndResumedAtEachEnd) {
 }
 
 TEST_F(Sessions, MissingOrPoisonedSettingsDropTheEventWithAWarning) {
-  try {
-    auto guard = global_->settings.lock();
-    throw std::runtime_error("holder failed");
-  } catch (const std::runtime_error&) {
-  }
+  poison_settings_lock(*global_);
   LogCapture logs;
   press("Ctrl+Alt+Space");
   EXPECT_FALSE(DICTATION_ACTIVE.load());

@@ -150,22 +150,21 @@ TEST_F(TransformStart, APressThatLosesToARunningSessionStoresNothing) {
 TEST_F(TransformStart, TheTransformShortcutDrivesTheSessionMachine) {
   change_global([](AppSettings& s) { s.transform_hotkey = " ctrl+alt+t "; });
   focused_app_copies("selected words");
-  const platform::Shortcut transform = test::shortcut("Ctrl+Alt+T");
-  handle_session_event(ServiceShortcutEvent{transform, platform::ShortcutState::Pressed});
+  press("Ctrl+Alt+T");
   ASSERT_TRUE(DICTATION_ACTIVE.load());
-  handle_session_event(ServiceShortcutEvent{transform, platform::ShortcutState::Pressed});
+  press("Ctrl+Alt+T");
   EXPECT_FALSE(DICTATION_ACTIVE.load());
 
   change_global([](AppSettings& s) { s.mode = DictationMode::HoldToTalk; });
-  handle_session_event(ServiceShortcutEvent{transform, platform::ShortcutState::Pressed});
+  press("Ctrl+Alt+T");
   ASSERT_TRUE(HOLD_SESSION.load());
-  handle_session_event(ServiceShortcutEvent{transform, platform::ShortcutState::Released});
+  release("Ctrl+Alt+T");
   EXPECT_FALSE(DICTATION_ACTIVE.load());
   EXPECT_FALSE(HOLD_SESSION.load());
 
   // Disabled, the transform shortcut is just another press of the primary.
   change_global([](AppSettings& s) { s.transform_selection_enabled = false; });
-  handle_session_event(ServiceShortcutEvent{transform, platform::ShortcutState::Pressed});
+  press("Ctrl+Alt+T");
   EXPECT_TRUE(DICTATION_ACTIVE.load());
   EXPECT_FALSE(take_pending_selection_transform(DICTATION_SESSION_SERIAL.load()));
 }

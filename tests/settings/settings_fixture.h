@@ -87,10 +87,11 @@ class SettingsFixture : public ::testing::Test {
     return *parsed;
   }
 
-  // Poisons the state's lock the way a failing holder does.
-  void poison_settings_lock() {
+  // Poisons a state's lock (this fixture's by default) the way a failing holder does.
+  void poison_settings_lock() { poison_settings_lock(state_); }
+  static void poison_settings_lock(SettingsState& state) {
     try {
-      auto guard = state_.settings.lock();
+      auto guard = state.settings.lock();
       throw std::runtime_error("holder failed");
     } catch (const std::runtime_error&) {
     }
