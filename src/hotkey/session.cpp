@@ -103,47 +103,48 @@ const CleanupProfile* profile_for_shortcut(const AppSettings& settings, const pl
   return nullptr;
 }
 
-void on_transform_shortcut(const AppSettings& settings, ShortcutState state) {
-  const bool hold = settings.mode == DictationMode::HoldToTalk;
-  if (state == ShortcutState::Released) {
-    if (!hold) return;
-    log_info(kTarget, "HoldToTalk: transform hotkey released via plugin -> stopping dictation");
-    HOLD_SESSION.store(false);
-    end_dictation_session();
-    return;
-  }
-  if (hold) {
-    if (DICTATION_ACTIVE.load()) return;
-    log_info(kTarget, "HoldToTalk: transform hotkey pressed -> starting transform");
-    HOLD_SESSION.store(true);
-    start_selection_transform_session(settings);
-  } else if (DICTATION_ACTIVE.load()) {
-    log_info(kTarget, "Toggle: transform hotkey pressed while active -> stopping dictation");
-    end_dictation_session();
-  } else {
-    log_info(kTarget, "Toggle: transform hotkey pressed while idle -> starting transform");
-    start_selection_transform_session(settings);
-  }
-}
+// What a press does on each road (the service's primary and transform shortcuts, the hook's
+// combination): the same machine, its own log lines.
+struct PressRoad {
+  void (*start)(const AppSettings& settings);
+  const char* hold_start;
+  const char* toggle_stop;
+  const char* toggle_start;
+  const char* hold_release;  // null: the road ends hold sessions elsewhere
+};
 
-void on_dictation_press(const AppSettings& settings) {
+constexpr PressRoad kServiceDictation{
+    start_dictation_session, "HoldToTalk: hotkey pressed -> starting dictation",
+    "Toggle: hotkey pressed while active -> stopping dictation", "Toggle: hotkey pressed while idle -> starting dictation",
+    "HoldToTalk: hotkey released via plugin -> stopping dictation"};
+constexpr PressRoad kServiceTransform{
+    start_selection_transform_session, "HoldToTalk: transform hotkey pressed -> starting transform",
+    "Toggle: transform hotkey pressed while active -> stopping dictation",
+    "Toggle: transform hotkey pressed while idle -> starting transform",
+    "HoldToTalk: transform hotkey released via plugin -> stopping dictation"};
+constexpr PressRoad kHookDictation{start_dictation_session, "Hook HoldToTalk: combo pressed -> starting dictation",
+                                   "Hook Toggle: combo pressed while active -> stopping dictation",
+                                   "Hook Toggle: combo pressed while idle -> starting dictation", nullptr};
+
+// Hold-to-talk starts a session unless one runs; toggle ends the running one or starts one.
+void on_press(const AppSettings& settings, const PressRoad& road) {
   if (settings.mode == DictationMode::HoldToTalk) {
     if (DICTATION_ACTIVE.load()) return;
-    log_info(kTarget, "HoldToTalk: hotkey pressed -> starting dictation");
+    log_info(kTarget, road.hold_start);
     HOLD_SESSION.store(true);
-    start_dictation_session(settings);
+    road.start(settings);
   } else if (DICTATION_ACTIVE.load()) {
-    log_info(kTarget, "Toggle: hotkey pressed while active -> stopping dictation");
+    log_info(kTarget, road.toggle_stop);
     end_dictation_session();
   } else {
-    log_info(kTarget, "Toggle: hotkey pressed while idle -> starting dictation");
-    start_dictation_session(settings);
+    log_info(kTarget, road.toggle_start);
+    road.start(settings);
   }
 }
 
-void on_dictation_release(const AppSettings& settings) {
+void on_service_release(const AppSettings& settings, const PressRoad& road) {
   if (settings.mode != DictationMode::HoldToTalk) return;
-  log_info(kTarget, "HoldToTalk: hotkey released via plugin -> stopping dictation");
+  log_info(kTarget, road.hold_release);
   HOLD_SESSION.store(false);
   end_dictation_session();
 }
@@ -155,40 +156,30 @@ void on_global_shortcut(const platform::Shortcut& shortcut, ShortcutState state)
     log_info(kTarget, "Shortcut pressed, but dictation is currently paused in settings");
     return;
   }
-  if (is_transform_shortcut(*settings, shortcut)) return on_transform_shortcut(*settings, state);
+  if (is_transform_shortcut(*settings, shortcut)) {
+    if (state == ShortcutState::Released) return on_service_release(*settings, kServiceTransform);
+    return on_press(*settings, kServiceTransform);
+  }
   const CleanupProfile* profile = profile_for_shortcut(*settings, shortcut);
-  if (state == ShortcutState::Released) return on_dictation_release(*settings);
+  if (state == ShortcutState::Released) return on_service_release(*settings, kServiceDictation);
   if (profile != nullptr) {
     log_info(kTarget, "Profile shortcut pressed -> overriding active profile", {{"profile_id", profile->id}});
     set_profile_override(profile->id);
   } else {
     set_profile_override(settings->active_profile_id);
   }
-  on_dictation_press(*settings);
+  on_press(*settings, kServiceDictation);
 }
 
 // The keyboard hook's press of the whole primary combination.
 void on_hook_press() {
   const auto settings = settings_snapshot_or_none(find_settings_state());
   if (!settings || settings->is_paused) return;
+  if (settings->mode == DictationMode::HoldToTalk && DICTATION_ACTIVE.load()) return;
   // A press the hook acts on is a primary press: an override a profile shortcut left behind
   // must not drive this dictation.
-  if (settings->mode == DictationMode::Toggle) {
-    set_profile_override(settings->active_profile_id);
-    if (DICTATION_ACTIVE.load()) {
-      log_info(kTarget, "Hook Toggle: combo pressed while active -> stopping dictation");
-      end_dictation_session();
-    } else {
-      log_info(kTarget, "Hook Toggle: combo pressed while idle -> starting dictation");
-      start_dictation_session(*settings);
-    }
-    return;
-  }
-  if (DICTATION_ACTIVE.load()) return;
   set_profile_override(settings->active_profile_id);
-  log_info(kTarget, "Hook HoldToTalk: combo pressed -> starting dictation");
-  HOLD_SESSION.store(true);
-  start_dictation_session(*settings);
+  on_press(*settings, kHookDictation);
 }
 
 void on_hook_release() {
