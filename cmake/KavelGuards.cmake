@@ -43,7 +43,7 @@ endif()
 # A fuzz target is the file tests/fuzz/NAME_fuzz.cpp, which defines LLVMFuzzerTestOneInput, and
 # its corpus folder tests/fuzz/corpus/NAME/ (seeds and every past finding). Adding one is that
 # file, the folder, and one line in tests/fuzz/CMakeLists.txt:
-#     kavel_fuzz_target(deep_link DEPS kavel_lib)
+#     kavel_fuzz_target(deep_link DEPS kavel_app)
 # With KAVEL_FUZZ it builds the libFuzzer program fuzz_NAME (run by scripts/fuzz.sh NAME SECONDS).
 # In the normal build it builds fuzz_replay_NAME, which runs the corpus once, registered with
 # ctest as fuzz_corpus_NAME so that every finding stays a regression test.

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);

@@ -9,7 +9,7 @@
 
 #include "auth/auth.h"
 #include "core/log.h"
-#include "lib/commands.h"
+#include "app/commands.h"
 #include "platform/fake/control.h"
 #include "settings/events.h"
 #include "settings/storage.h"

@@ -1,4 +1,4 @@
-#include "lib/setup.h"
+#include "app/setup.h"
 
 #include <fmt/format.h>
 
@@ -11,8 +11,8 @@
 #include "core/threads.h"
 #include "hotkey/hotkey.h"
 #include "inject/inject.h"
-#include "lib/config.h"
-#include "lib/slots.h"
+#include "app/config.h"
+#include "app/slots.h"
 #include "mcp/mcp.h"
 #include "platform/shell.h"
 #include "platform/url_scheme.h"

@@ -1,4 +1,4 @@
-#include "lib/second_instance.h"
+#include "app/second_instance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "lib/second_instance.h"
+#include "app/second_instance.h"
 
 #include <fmt/format.h>
 
 #include "auth/auth.h"
 #include "core/debug_text.h"
 #include "core/log.h"
-#include "lib/setup.h"
+#include "app/setup.h"
 #include "platform/shell.h"
 
 namespace kavel {

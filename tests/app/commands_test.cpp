@@ -1,4 +1,4 @@
-#include "lib/commands.h"
+#include "app/commands.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>

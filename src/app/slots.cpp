@@ -1,4 +1,4 @@
-#include "lib/slots.h"
+#include "app/slots.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

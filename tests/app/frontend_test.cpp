@@ -1,4 +1,4 @@
-#include "lib/frontend.h"
+#include "app/frontend.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "app/startup.h"
 
 #include <fmt/format.h>
 
@@ -13,11 +13,11 @@
 #include "core/log.h"
 #include "crash/crash.h"
 #include "hotkey/hotkey.h"
-#include "lib/commands.h"
-#include "lib/config.h"
-#include "lib/env_file.h"
-#include "lib/second_instance.h"
-#include "lib/setup.h"
+#include "app/commands.h"
+#include "app/config.h"
+#include "app/env_file.h"
+#include "app/second_instance.h"
+#include "app/setup.h"
 #include "platform/shell_app.h"
 #include "profiles/profiles.h"
 #include "settings/events.h"

@@ -1,4 +1,4 @@
-#include "lib/setup.h"
+#include "app/setup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 
 #include "core/log.h"
 #include "hotkey/hotkey.h"
-#include "lib/slots.h"
+#include "app/slots.h"
 #include "mcp/mcp.h"
 #include "platform/fake/control.h"
 #include "settings/persistence.h"

@@ -1,8 +1,8 @@
-#include "lib/config.h"
+#include "app/config.h"
 
 #include <fmt/format.h>
 
-#include "lib/frontend.h"
+#include "app/frontend.h"
 
 namespace kavel {
 namespace {
