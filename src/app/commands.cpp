@@ -11,7 +11,6 @@
 #include "cloud_transcribe/commands.h"
 #include "core/command.h"
 #include "core/ipc_args.h"
-#include "core/json_reader.h"
 #include "file_transcribe/commands.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
@@ -29,19 +28,8 @@
 namespace kavel {
 namespace {
 
-constexpr PlainCommand kNotBuilt = nullptr;
 constexpr std::size_t kShortestName = 8;
 constexpr std::size_t kLongestName = 41;
-
-// Commands whose module is not linked in yet: their arguments are still read, then they answer
-// that they are not available. A module that lands moves its rows into its own table.
-const std::vector<CommandSpec>& not_built_commands() {
-  // clang-format off
-  static const std::vector<CommandSpec> table{
-  };
-  // clang-format on
-  return table;
-}
 
 // Every command, module by module; the front end's command list is the same set.
 const std::vector<CommandSpec>& command_table() {
@@ -50,7 +38,7 @@ const std::vector<CommandSpec>& command_table() {
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
                               auth_commands(), audio_commands(), mcp_commands(), llm_commands(), models_commands(),
-                              file_transcribe_commands(), std::span<const CommandSpec>(not_built_commands())}) {
+                              file_transcribe_commands()}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;
@@ -67,34 +55,6 @@ const std::unordered_map<std::string_view, const CommandSpec*>& command_index() 
   return index;
 }
 
-template <class T>
-JsonStatus status_of(const JsonResult<T>& read) {
-  if (!read) return std::unexpected(read.error());
-  return {};
-}
-
-// Reads one declared argument and drops the value, so that every command's argument errors come
-// from its spec, also for a command whose module is not linked in.
-JsonStatus check_argument(const IpcArgs& args, const ArgSpec& spec) {
-  switch (spec.kind) {
-    case ArgKind::String: return status_of(ipc_string(args, spec.key));
-    case ArgKind::OptString: return status_of(ipc_optional_string(args, spec.key));
-    case ArgKind::Bool: return status_of(ipc_bool(args, spec.key));
-    case ArgKind::OptBool: return status_of(ipc_optional_bool(args, spec.key));
-    case ArgKind::OptF32: return status_of(ipc_optional_f32(args, spec.key));
-    case ArgKind::U64: return status_of(ipc_u64(args, spec.key));
-    case ArgKind::Variant: return status_of(ipc_variant(args, spec.key, spec.variants));
-    case ArgKind::F32Array: return status_of(ipc_f32_array(args, spec.key));
-    case ArgKind::StringArray: return status_of(ipc_string_array(args, spec.key));
-    case ArgKind::Record:
-      return status_of(ipc_required(args, spec.key, [&spec](JsonReader& reader) -> JsonResult<bool> {
-        if (auto read = spec.record(reader); !read) return std::unexpected(read.error());
-        return true;
-      }));
-  }
-  return {};
-}
-
 bool state_registered(StateKind kind) {
   switch (kind) {
     case StateKind::None: return true;
@@ -105,21 +65,12 @@ bool state_registered(StateKind kind) {
   return false;
 }
 
-JsonStatus check_arguments(const CommandSpec& row, const IpcArgs& args) {
-  for (const auto& spec : row.args) {
-    if (auto checked = check_argument(args, spec); !checked) return checked;
-  }
-  return {};
-}
-
+// The command reads its own declared arguments once it runs (core/command.h).
 CommandResult run_command(const CommandSpec& row, const IpcPayload& payload) {
   const IpcArgs args{row.name, payload};
-  const bool built = row.run != kNotBuilt || row.run_with_settings != nullptr;
-  if (built && !state_registered(row.state)) {
+  if (!state_registered(row.state)) {
     return std::unexpected(fmt::format("state for key `state` of command `{}` is not registered", row.name));
   }
-  if (auto checked = check_arguments(row, args); !checked) return std::unexpected(checked.error());
-  if (!built) return std::unexpected(fmt::format("Command {} is not available in this build yet", row.name));
   if (row.run_with_settings != nullptr) return row.run_with_settings(*find_settings_state(), args);
   return row.run(args);
 }

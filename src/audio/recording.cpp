@@ -62,15 +62,20 @@ std::filesystem::path default_recording_path() {
   return (folder ? *folder : std::filesystem::path(".")) / recording_file_name();
 }
 
-CommandResult cmd_start_recording(const IpcArgs& args) {
-  auto device = ipc_optional_string(args, "deviceName");
-  auto auto_stop = ipc_optional_bool(args, "autoStop");
-  if (!device) return std::unexpected(device.error());
-  if (!auto_stop) return std::unexpected(auto_stop.error());
-  if (auto begun = begin_recording(*find_audio_state(), *device, auto_stop->value_or(false)); !begun) {
+constexpr ArgSpec kStartRecordingArgs[] = {{"deviceName", ArgKind::OptString}, {"autoStop", ArgKind::OptBool}};
+constexpr ArgSpec kSaveRecordingArgs[] = {{"path", ArgKind::OptString}};
+
+CommandResult start_recording(const CommandArgs& args) {
+  if (auto begun = begin_recording(*find_audio_state(), args.optional_string("deviceName"),
+                                   args.optional_flag("autoStop").value_or(false));
+      !begun) {
     return std::unexpected(begun.error());
   }
   return nullptr;
+}
+
+CommandResult cmd_start_recording(const IpcArgs& args) {
+  return run_with_args(kStartRecordingArgs, args, start_recording);
 }
 
 CommandResult cmd_stop_recording(const IpcArgs&) {
@@ -86,12 +91,14 @@ CommandResult cmd_list_input_devices(const IpcArgs&) {
   return reply;
 }
 
-CommandResult cmd_save_last_recording(const IpcArgs& args) {
-  auto path = ipc_optional_string(args, "path");
-  if (!path) return std::unexpected(path.error());
-  auto saved = save_last_recording(*find_audio_state(), *path);
+CommandResult save_recording(const CommandArgs& args) {
+  auto saved = save_last_recording(*find_audio_state(), args.optional_string("path"));
   if (!saved) return std::unexpected(saved.error());
   return *saved;
+}
+
+CommandResult cmd_save_last_recording(const IpcArgs& args) {
+  return run_with_args(kSaveRecordingArgs, args, save_recording);
 }
 
 CommandResult cmd_choose_recording_path(const IpcArgs&) {
@@ -206,12 +213,12 @@ std::expected<std::string, std::string> save_last_recording(AudioState& audio, c
 std::span<const CommandSpec> audio_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"list_input_devices", StateKind::Audio, Exec::Sync, {}, cmd_list_input_devices},
-      {"start_recording", StateKind::Audio, Exec::Sync, {{"deviceName", ArgKind::OptString}, {"autoStop", ArgKind::OptBool}}, cmd_start_recording},
-      {"stop_recording", StateKind::Audio, Exec::Sync, {}, cmd_stop_recording},
-      {"save_last_recording", StateKind::Audio, Exec::Sync, {{"path", ArgKind::OptString}}, cmd_save_last_recording},
+      {"list_input_devices", StateKind::Audio, Exec::Sync, cmd_list_input_devices},
+      {"start_recording", StateKind::Audio, Exec::Sync, cmd_start_recording},
+      {"stop_recording", StateKind::Audio, Exec::Sync, cmd_stop_recording},
+      {"save_last_recording", StateKind::Audio, Exec::Sync, cmd_save_last_recording},
       // Async: it waits for the user's answer in the save dialog.
-      {"choose_recording_path", StateKind::None, Exec::Async, {}, cmd_choose_recording_path},
+      {"choose_recording_path", StateKind::None, Exec::Async, cmd_choose_recording_path},
   };
   // clang-format on
   return commands;

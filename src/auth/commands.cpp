@@ -18,11 +18,13 @@ CommandResult reply_auth_state(std::expected<AuthStateSnapshot, std::string> sna
 
 SharedAuthState& registered_state() { return *find_auth_state(); }  // the dispatcher checked it
 
-CommandResult cmd_start_sign_in(const IpcArgs&) {
+CommandResult start_sign_in() {
   auto url = begin_sign_in(registered_state());
   if (!url) return std::unexpected(std::move(url.error()));
   return CommandReply(*url);
 }
+
+CommandResult cmd_start_sign_in(const IpcArgs&) { return start_sign_in(); }
 
 CommandResult cmd_cancel_sign_in(const IpcArgs&) {
   auto guard = registered_state().state.lock();
@@ -48,43 +50,47 @@ CommandResult cmd_get_auth_status(const IpcArgs& args) {
   return reply;
 }
 
-CommandResult cmd_open_external_url(const IpcArgs& args) {
-  auto url = ipc_string(args, "url");
-  if (!url) return std::unexpected(std::move(url.error()));
+constexpr ArgSpec kDesktopAuthArgs[] = {{"provider", ArgKind::OptString}, {"mode", ArgKind::OptString}};
+constexpr ArgSpec kUrlArgs[] = {{"url", ArgKind::String}};
+constexpr ArgSpec kStoreTokensArgs[] = {{"idToken", ArgKind::String},
+                                        {"refreshToken", ArgKind::String},
+                                        {"uid", ArgKind::OptString},
+                                        {"email", ArgKind::OptString},
+                                        {"photoUrl", ArgKind::OptString}};
+
+// The page's older sign-in entry: its arguments are checked and otherwise unused.
+CommandResult cmd_start_desktop_auth(const IpcArgs& args) {
+  return run_with_args(kDesktopAuthArgs, args, [](const CommandArgs&) { return start_sign_in(); });
+}
+
+CommandResult open_external_url(const CommandArgs& args) {
   // The opener takes only http and https links; anything else is refused, not run.
-  if (auto opened = open_url_in_browser(*url); !opened) return std::unexpected(std::move(opened.error()));
+  if (auto opened = open_url_in_browser(args.string("url")); !opened) return std::unexpected(std::move(opened.error()));
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_handle_deep_link(const IpcArgs& args) {
-  auto url = ipc_string(args, "url");
-  if (!url) return std::unexpected(std::move(url.error()));
-  return reply_auth_state(handle_auth_deep_link(*url));
+CommandResult cmd_open_external_url(const IpcArgs& args) { return run_with_args(kUrlArgs, args, open_external_url); }
+
+CommandResult handle_deep_link(const CommandArgs& args) {
+  return reply_auth_state(handle_auth_deep_link(args.string("url")));
 }
 
-CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
-  auto id_token = ipc_string(args, "idToken");
-  if (!id_token) return std::unexpected(std::move(id_token.error()));
-  auto refresh_token = ipc_string(args, "refreshToken");
-  if (!refresh_token) return std::unexpected(std::move(refresh_token.error()));
-  auto uid = ipc_optional_string(args, "uid");
-  if (!uid) return std::unexpected(std::move(uid.error()));
-  auto email = ipc_optional_string(args, "email");
-  if (!email) return std::unexpected(std::move(email.error()));
-  auto photo_url = ipc_optional_string(args, "photoUrl");
-  if (!photo_url) return std::unexpected(std::move(photo_url.error()));
+CommandResult cmd_handle_deep_link(const IpcArgs& args) { return run_with_args(kUrlArgs, args, handle_deep_link); }
 
+CommandResult store_auth_tokens(const CommandArgs& args) {
+  const std::string& refresh_token = args.string("refreshToken");
   // A token that cannot be kept would leave the user silently signed out at the next start.
-  if (!trim(*refresh_token).empty()) {
-    if (auto stored = store_refresh_token(*refresh_token); !stored) return std::unexpected(std::move(stored.error()));
+  if (!trim(refresh_token).empty()) {
+    if (auto stored = store_refresh_token(refresh_token); !stored) return std::unexpected(std::move(stored.error()));
   }
-  UserProfile profile{uid->value_or(""), email->value_or(""), std::nullopt, *photo_url};
+  UserProfile profile{args.optional_string("uid").value_or(""), args.optional_string("email").value_or(""),
+                      std::nullopt, args.optional_string("photoUrl")};
   if (SharedAuthState* shared = find_auth_state()) {
     auto guard = shared->state.lock();
     if (!guard) return std::unexpected(std::string(kPoisonedLockText));
     AuthState& state = **guard;
     state.user = profile;
-    state.id_token = *id_token;
+    state.id_token = args.string("idToken");
     state.token_expires_at = unix_seconds_now() + 3600;
     state.is_offline = false;
     state.pending_sign_in.reset();
@@ -94,6 +100,10 @@ CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
   const AuthStateSnapshot snapshot = signed_in_snapshot(std::move(profile));
   (void)emit_auth_state_changed(snapshot);
   return auth_snapshot_to_json(snapshot);
+}
+
+CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
+  return run_with_args(kStoreTokensArgs, args, store_auth_tokens);
 }
 
 CommandResult cmd_sign_out(const IpcArgs&) {
@@ -119,15 +129,15 @@ CommandResult cmd_sign_out(const IpcArgs&) {
 std::span<const CommandSpec> auth_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"start_sign_in", StateKind::Auth, Exec::Sync, {}, cmd_start_sign_in},
-      {"cancel_sign_in", StateKind::Auth, Exec::Sync, {}, cmd_cancel_sign_in},
-      {"get_auth_state", StateKind::Auth, Exec::Sync, {}, cmd_get_auth_state},
-      {"get_auth_status", StateKind::Auth, Exec::Sync, {}, cmd_get_auth_status},
-      {"start_desktop_auth", StateKind::Auth, Exec::Sync, {{"provider", ArgKind::OptString}, {"mode", ArgKind::OptString}}, cmd_start_sign_in},
-      {"open_external_url", StateKind::None, Exec::Sync, {{"url", ArgKind::String}}, cmd_open_external_url},
-      {"handle_deep_link", StateKind::None, Exec::Async, {{"url", ArgKind::String}}, cmd_handle_deep_link},
-      {"store_auth_tokens", StateKind::None, Exec::Async, {{"idToken", ArgKind::String}, {"refreshToken", ArgKind::String}, {"uid", ArgKind::OptString}, {"email", ArgKind::OptString}, {"photoUrl", ArgKind::OptString}}, cmd_store_auth_tokens},
-      {"sign_out", StateKind::Auth, Exec::Sync, {}, cmd_sign_out},
+      {"start_sign_in", StateKind::Auth, Exec::Sync, cmd_start_sign_in},
+      {"cancel_sign_in", StateKind::Auth, Exec::Sync, cmd_cancel_sign_in},
+      {"get_auth_state", StateKind::Auth, Exec::Sync, cmd_get_auth_state},
+      {"get_auth_status", StateKind::Auth, Exec::Sync, cmd_get_auth_status},
+      {"start_desktop_auth", StateKind::Auth, Exec::Sync, cmd_start_desktop_auth},
+      {"open_external_url", StateKind::None, Exec::Sync, cmd_open_external_url},
+      {"handle_deep_link", StateKind::None, Exec::Async, cmd_handle_deep_link},
+      {"store_auth_tokens", StateKind::None, Exec::Async, cmd_store_auth_tokens},
+      {"sign_out", StateKind::Auth, Exec::Sync, cmd_sign_out},
   };
   // clang-format on
   return commands;

@@ -6,27 +6,38 @@
 
 namespace kavel {
 
-CommandResult cmd_store_cloud_api_key(const IpcArgs& args) {
-  auto provider = ipc_string(args, "provider");
-  if (!provider) return std::unexpected(std::move(provider.error()));
-  auto key = ipc_string(args, "apiKey");
-  if (!key) return std::unexpected(std::move(key.error()));
-  if (auto stored = store_cloud_api_key(*provider, *key); !stored) return std::unexpected(stored.error());
+namespace {
+
+constexpr ArgSpec kProviderArgs[] = {{"provider", ArgKind::String}};
+constexpr ArgSpec kProviderKeyArgs[] = {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}};
+
+CommandResult store_key(const CommandArgs& args) {
+  if (auto stored = store_cloud_api_key(args.string("provider"), args.string("apiKey")); !stored) {
+    return std::unexpected(stored.error());
+  }
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_delete_cloud_api_key(const IpcArgs& args) {
-  auto provider = ipc_string(args, "provider");
-  if (!provider) return std::unexpected(std::move(provider.error()));
-  delete_cloud_api_key(*provider);
+CommandResult delete_key(const CommandArgs& args) {
+  delete_cloud_api_key(args.string("provider"));
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_has_cloud_api_key(const IpcArgs& args) {
-  auto provider = ipc_string(args, "provider");
-  if (!provider) return std::unexpected(std::move(provider.error()));
-  return CommandReply(has_cloud_api_key(*provider));
+CommandResult has_key(const CommandArgs& args) { return CommandReply(has_cloud_api_key(args.string("provider"))); }
+
+CommandResult validate_key(const CommandArgs& args) {
+  auto valid = validate_cloud_api_key(args.string("provider"), args.string("apiKey"));
+  if (!valid) return std::unexpected(std::move(valid.error()));
+  return CommandReply(*valid);
 }
+
+}  // namespace
+
+CommandResult cmd_store_cloud_api_key(const IpcArgs& args) { return run_with_args(kProviderKeyArgs, args, store_key); }
+
+CommandResult cmd_delete_cloud_api_key(const IpcArgs& args) { return run_with_args(kProviderArgs, args, delete_key); }
+
+CommandResult cmd_has_cloud_api_key(const IpcArgs& args) { return run_with_args(kProviderArgs, args, has_key); }
 
 CommandResult cmd_list_cloud_engines(const IpcArgs&) {
   CommandReply engines = CommandReply::array();
@@ -35,23 +46,17 @@ CommandResult cmd_list_cloud_engines(const IpcArgs&) {
 }
 
 CommandResult cmd_validate_cloud_api_key(const IpcArgs& args) {
-  auto provider = ipc_string(args, "provider");
-  if (!provider) return std::unexpected(std::move(provider.error()));
-  auto key = ipc_string(args, "apiKey");
-  if (!key) return std::unexpected(std::move(key.error()));
-  auto valid = validate_cloud_api_key(*provider, *key);
-  if (!valid) return std::unexpected(std::move(valid.error()));
-  return CommandReply(*valid);
+  return run_with_args(kProviderKeyArgs, args, validate_key);
 }
 
 std::span<const CommandSpec> cloud_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"store_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_store_cloud_api_key},
-      {"delete_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_delete_cloud_api_key},
-      {"has_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}}, cmd_has_cloud_api_key},
-      {"list_cloud_engines", StateKind::None, Exec::Sync, {}, cmd_list_cloud_engines},
-      {"validate_cloud_api_key", StateKind::None, Exec::Sync, {{"provider", ArgKind::String}, {"apiKey", ArgKind::String}}, cmd_validate_cloud_api_key},
+      {"store_cloud_api_key", StateKind::None, Exec::Sync, cmd_store_cloud_api_key},
+      {"delete_cloud_api_key", StateKind::None, Exec::Sync, cmd_delete_cloud_api_key},
+      {"has_cloud_api_key", StateKind::None, Exec::Sync, cmd_has_cloud_api_key},
+      {"list_cloud_engines", StateKind::None, Exec::Sync, cmd_list_cloud_engines},
+      {"validate_cloud_api_key", StateKind::None, Exec::Sync, cmd_validate_cloud_api_key},
   };
   // clang-format on
   return commands;

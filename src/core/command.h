@@ -7,13 +7,24 @@
 //     CommandResult cmd_<name>(const IpcArgs& args)                         (needs no settings)
 // returning the reply value (JSON null, a boolean, a string, an object or an array; key order
 // kept) or the error text. Each module lists its commands in one table of CommandSpec
-// (`<module>_commands()`): name, the managed state it needs, how it runs, its arguments in reading
-// order, and the function. The dispatcher reads every declared argument before it runs the
-// function, so the argument errors of all commands come from these specs.
+// (`<module>_commands()`): name, the managed state it needs, how it runs, and the function.
+//
+// A command with arguments declares them (ArgSpec, in reading order) beside its body, which
+// takes their values already read; its function reads them once, so the argument errors of all
+// commands come from these declarations:
+//     constexpr ArgSpec kDeleteEntryArgs[] = {{"id", ArgKind::String}};
+//     CommandResult delete_entry(const CommandArgs& args) { ... args.string("id") ... }
+//     CommandResult cmd_delete_entry(const IpcArgs& a) { return run_with_args(kDeleteEntryArgs, a, delete_entry); }
+#include <any>
+#include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,32 +47,95 @@ enum class StateKind { None, Settings, Auth, Audio };
 enum class Exec { Sync, Async };
 enum class ArgKind { String, OptString, Bool, OptBool, OptF32, U64, Variant, F32Array, StringArray, Record };
 
-// Reads one record argument with its record's own reader and drops it, so that the dispatcher's
-// check takes both forms of the record (object and array) with the reader's own texts:
-// ArgSpec{"profile", ArgKind::Record, {}, check_record<read_app_profile>}.
-using RecordCheck = JsonStatus (*)(JsonReader& reader);
+// Reads one record argument with its record's own reader, so that the argument takes both forms
+// of the record (object and array) with the reader's own texts:
+// ArgSpec{"profile", ArgKind::Record, {}, check_record<read_app_profile>}; the command gets the
+// record through CommandArgs::record<AppProfile>.
+using RecordRead = JsonResult<std::any> (*)(JsonReader& reader);
 
 template <auto Read>
-JsonStatus check_record(JsonReader& reader) {
+JsonResult<std::any> check_record(JsonReader& reader) {
   auto record = Read(reader);
   if (!record) return std::unexpected(std::move(record.error()));
-  return {};
+  return std::any(std::move(*record));
 }
 
 struct ArgSpec {
   std::string_view key;
   ArgKind kind;
   std::span<const std::string_view> variants = {};  // ArgKind::Variant
-  RecordCheck record = nullptr;                     // ArgKind::Record
+  RecordRead record = nullptr;                      // ArgKind::Record
 };
+
+// The values of one call's declared arguments, read once by read_command_args. A command asks
+// for each by its key as the kind it declared; any other key or kind is a fault of the command,
+// never of the call, and throws a Fault.
+class CommandArgs {
+ public:
+  const std::string& string(std::string_view key) const { return get<std::string>(key); }
+  const std::optional<std::string>& optional_string(std::string_view key) const {
+    return get<std::optional<std::string>>(key);
+  }
+  bool flag(std::string_view key) const { return get<bool>(key); }
+  std::optional<bool> optional_flag(std::string_view key) const { return get<std::optional<bool>>(key); }
+  std::optional<float> optional_f32(std::string_view key) const { return get<std::optional<float>>(key); }
+  std::uint64_t u64(std::string_view key) const { return get<std::uint64_t>(key); }
+  // The index of the text in the declared variants.
+  std::size_t variant(std::string_view key) const { return get<Choice>(key).index; }
+  const std::vector<float>& f32_array(std::string_view key) const { return get<std::vector<float>>(key); }
+  const std::vector<std::string>& string_array(std::string_view key) const {
+    return get<std::vector<std::string>>(key);
+  }
+  template <class Record>
+  const Record& record(std::string_view key) const {
+    const auto* record = std::any_cast<Record>(&get<std::any>(key));
+    if (record == nullptr) undeclared(key);
+    return *record;
+  }
+
+  struct Choice {
+    std::size_t index;
+  };
+  using Value = std::variant<std::string, std::optional<std::string>, bool, std::optional<bool>, std::optional<float>,
+                             std::uint64_t, Choice, std::vector<float>, std::vector<std::string>, std::any>;
+
+  CommandArgs(std::string_view command, std::vector<std::pair<std::string_view, Value>> values)
+      : command_(command), values_(std::move(values)) {}
+
+ private:
+  template <class T>
+  const T& get(std::string_view key) const {
+    for (const auto& [name, value] : values_) {
+      if (name != key) continue;
+      if (const T* typed = std::get_if<T>(&value)) return *typed;
+      break;
+    }
+    undeclared(key);
+  }
+  [[noreturn]] void undeclared(std::string_view key) const;
+
+  std::string_view command_;
+  std::vector<std::pair<std::string_view, Value>> values_;
+};
+
+// Reads every declared argument in order; the first one that fails gives the error text.
+JsonResult<CommandArgs> read_command_args(std::span<const ArgSpec> specs, const IpcArgs& args);
+
+using PlainBody = CommandResult (*)(const CommandArgs& args);
+using SettingsBody = CommandResult (*)(SettingsState& state, const CommandArgs& args);
+
+// Reads the declared arguments once and runs `body` with their values, or answers the first
+// argument error.
+CommandResult run_with_args(std::span<const ArgSpec> specs, const IpcArgs& args, PlainBody body);
+CommandResult run_with_args(std::span<const ArgSpec> specs, SettingsState& state, const IpcArgs& args,
+                            SettingsBody body);
 
 struct CommandSpec {
   std::string_view name;
   StateKind state = StateKind::None;
   Exec exec = Exec::Sync;
-  std::vector<ArgSpec> args;                   // in reading order
-  PlainCommand run = nullptr;                  // exactly one of the two is set, except for a
-  SettingsCommand run_with_settings = nullptr;  // command whose module is not built yet
+  PlainCommand run = nullptr;                   // exactly one of the two is set
+  SettingsCommand run_with_settings = nullptr;
 };
 
 }  // namespace kavel

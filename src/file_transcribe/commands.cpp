@@ -87,13 +87,12 @@ CommandReply jobs_reply(const std::vector<FileJob>& jobs) {
   return reply;
 }
 
-}  // namespace
+constexpr ArgSpec kFilePathsArgs[] = {{"filePaths", ArgKind::StringArray}};
+constexpr ArgSpec kFileIdArgs[] = {{"fileId", ArgKind::String}};
 
-CommandResult cmd_queue_audio_files(const IpcArgs& args) {
-  auto paths = ipc_string_array(args, "filePaths");
-  if (!paths) return std::unexpected(std::move(paths.error()));
+CommandResult queue_audio_files(const CommandArgs& args) {
   std::vector<FileJob> queued;
-  for (const auto& path : *paths) {
+  for (const auto& path : args.string_array("filePaths")) {
     FileJob job = make_job(path);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     register_cancel_flag(job.file_id, cancel);
@@ -109,6 +108,34 @@ CommandResult cmd_queue_audio_files(const IpcArgs& args) {
   return jobs_reply(queued);
 }
 
+CommandResult cancel_audio_file_job(const CommandArgs& args) {
+  const std::string& id = args.string("fileId");
+  if (const CancelFlag flag = find_cancel_flag(id)) flag->store(true);
+  if (auto jobs = file_jobs().lock()) {
+    const auto found = std::ranges::find(**jobs, id, &FileJob::file_id);
+    if (found != (*jobs)->end() && is_active(found->status)) {
+      found->status = FileJobStatus::Cancelled;
+      (void)emit_file_job_updated(*found);
+    }
+  }
+  return CommandReply(nullptr);
+}
+
+CommandResult delete_audio_file_job(const CommandArgs& args) {
+  const std::string& id = args.string("fileId");
+  if (auto jobs = file_jobs().lock()) {
+    std::erase_if(**jobs, [&](const FileJob& job) { return job.file_id == id; });
+  }
+  if (auto flags = file_job_cancel_flags().lock(); flags && **flags) (***flags).erase(id);
+  return CommandReply(nullptr);
+}
+
+}  // namespace
+
+CommandResult cmd_queue_audio_files(const IpcArgs& args) {
+  return run_with_args(kFilePathsArgs, args, queue_audio_files);
+}
+
 CommandResult cmd_get_audio_file_jobs(const IpcArgs&) {
   std::vector<FileJob> copy;
   if (auto jobs = file_jobs().lock()) copy = **jobs;
@@ -116,17 +143,7 @@ CommandResult cmd_get_audio_file_jobs(const IpcArgs&) {
 }
 
 CommandResult cmd_cancel_audio_file_job(const IpcArgs& args) {
-  auto id = ipc_string(args, "fileId");
-  if (!id) return std::unexpected(std::move(id.error()));
-  if (const CancelFlag flag = find_cancel_flag(*id)) flag->store(true);
-  if (auto jobs = file_jobs().lock()) {
-    const auto found = std::ranges::find(**jobs, *id, &FileJob::file_id);
-    if (found != (*jobs)->end() && is_active(found->status)) {
-      found->status = FileJobStatus::Cancelled;
-      (void)emit_file_job_updated(*found);
-    }
-  }
-  return CommandReply(nullptr);
+  return run_with_args(kFileIdArgs, args, cancel_audio_file_job);
 }
 
 CommandResult cmd_clear_completed_file_jobs(const IpcArgs&) {
@@ -137,23 +154,17 @@ CommandResult cmd_clear_completed_file_jobs(const IpcArgs&) {
 }
 
 CommandResult cmd_delete_audio_file_job(const IpcArgs& args) {
-  auto id = ipc_string(args, "fileId");
-  if (!id) return std::unexpected(std::move(id.error()));
-  if (auto jobs = file_jobs().lock()) {
-    std::erase_if(**jobs, [&](const FileJob& job) { return job.file_id == *id; });
-  }
-  if (auto flags = file_job_cancel_flags().lock(); flags && **flags) (***flags).erase(*id);
-  return CommandReply(nullptr);
+  return run_with_args(kFileIdArgs, args, delete_audio_file_job);
 }
 
 std::span<const CommandSpec> file_transcribe_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"queue_audio_files", StateKind::None, Exec::Sync, {{"filePaths", ArgKind::StringArray}}, cmd_queue_audio_files},
-      {"get_audio_file_jobs", StateKind::None, Exec::Sync, {}, cmd_get_audio_file_jobs},
-      {"cancel_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, cmd_cancel_audio_file_job},
-      {"clear_completed_file_jobs", StateKind::None, Exec::Sync, {}, cmd_clear_completed_file_jobs},
-      {"delete_audio_file_job", StateKind::None, Exec::Sync, {{"fileId", ArgKind::String}}, cmd_delete_audio_file_job},
+      {"queue_audio_files", StateKind::None, Exec::Sync, cmd_queue_audio_files},
+      {"get_audio_file_jobs", StateKind::None, Exec::Sync, cmd_get_audio_file_jobs},
+      {"cancel_audio_file_job", StateKind::None, Exec::Sync, cmd_cancel_audio_file_job},
+      {"clear_completed_file_jobs", StateKind::None, Exec::Sync, cmd_clear_completed_file_jobs},
+      {"delete_audio_file_job", StateKind::None, Exec::Sync, cmd_delete_audio_file_job},
   };
   // clang-format on
   return commands;

@@ -192,23 +192,32 @@ CommandResult cmd_clear_history(const IpcArgs&) {
   return nullptr;
 }
 
-CommandResult cmd_delete_history_entry(const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
+namespace {
+
+constexpr ArgSpec kDeleteEntryArgs[] = {{"id", ArgKind::String}};
+
+CommandResult delete_history_entry(const CommandArgs& args) {
+  const std::string& id = args.string("id");
   auto removed = change_history([&](std::vector<HistoryEntry>& entries) {
-    return std::erase_if(entries, [&](const HistoryEntry& e) { return e.id == *id; }) > 0;
+    return std::erase_if(entries, [&](const HistoryEntry& e) { return e.id == id; }) > 0;
   });
   if (!removed) return std::unexpected(std::move(removed.error()));
-  if (*removed) log_info(kTarget, "Deleted history entry", {{"id", *id}});
+  if (*removed) log_info(kTarget, "Deleted history entry", {{"id", id}});
   return nullptr;
+}
+
+}  // namespace
+
+CommandResult cmd_delete_history_entry(const IpcArgs& args) {
+  return run_with_args(kDeleteEntryArgs, args, delete_history_entry);
 }
 
 std::span<const CommandSpec> history_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_history", StateKind::None, Exec::Sync, {}, cmd_get_history},
-      {"clear_history", StateKind::None, Exec::Sync, {}, cmd_clear_history},
-      {"delete_history_entry", StateKind::None, Exec::Sync, {{"id", ArgKind::String}}, cmd_delete_history_entry},
+      {"get_history", StateKind::None, Exec::Sync, cmd_get_history},
+      {"clear_history", StateKind::None, Exec::Sync, cmd_clear_history},
+      {"delete_history_entry", StateKind::None, Exec::Sync, cmd_delete_history_entry},
   };
   // clang-format on
   return commands;

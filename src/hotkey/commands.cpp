@@ -11,24 +11,29 @@
 namespace kavel {
 namespace {
 
-CommandResult cmd_update_transform_hotkey(SettingsState& state, const IpcArgs& args) {
-  auto hotkey = ipc_optional_string(args, "hotkey");
-  if (!hotkey) return std::unexpected(std::move(hotkey.error()));
+constexpr ArgSpec kTransformHotkeyArgs[] = {{"hotkey", ArgKind::OptString}};
+
+CommandResult update_transform_hotkey(SettingsState& state, const CommandArgs& args) {
+  const auto& hotkey = args.optional_string("hotkey");
   return change_and_save(
       state,
       [&](AppSettings& s) -> std::expected<void, std::string> {
         // A shortcut already stored is kept as it is.
-        const bool changed = *hotkey && !(s.transform_hotkey && equals_ignoring_ascii_case(*s.transform_hotkey, **hotkey));
+        const bool changed = hotkey && !(s.transform_hotkey && equals_ignoring_ascii_case(*s.transform_hotkey, *hotkey));
         if (changed) {
-          if (auto refused = shortcut_refusal(s, **hotkey, kTransformRole)) return std::unexpected(std::move(*refused));
+          if (auto refused = shortcut_refusal(s, *hotkey, kTransformRole)) return std::unexpected(std::move(*refused));
         }
-        s.transform_hotkey = *hotkey;
+        s.transform_hotkey = hotkey;
         log_info(kSettingsLogTarget, "Updated transform selection hotkey",
                  {{"transform_hotkey", debug_optional(s.transform_hotkey)}});
         return {};
       },
       // Takes the settings lock itself, so only after it was released.
       [&] { reregister_all_shortcuts(state); });
+}
+
+CommandResult cmd_update_transform_hotkey(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kTransformHotkeyArgs, state, args, update_transform_hotkey);
 }
 
 CommandResult cmd_pause_shortcuts(const IpcArgs&) {
@@ -46,12 +51,12 @@ CommandResult cmd_resume_shortcuts(const IpcArgs&) {
 std::span<const CommandSpec> hotkey_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, {{"hotkey", ArgKind::OptString}}, nullptr, cmd_update_transform_hotkey},
-      {"update_hotkey", StateKind::Settings, Exec::Sync, {{"newHotkey", ArgKind::String}}, nullptr, cmd_update_hotkey},
-      {"cancel_dictation", StateKind::None, Exec::Sync, {}, cmd_cancel_dictation},
-      {"check_shortcut", StateKind::Settings, Exec::Sync, {{"shortcut", ArgKind::String}, {"role", ArgKind::String}}, nullptr, cmd_check_shortcut},
-      {"pause_shortcuts", StateKind::None, Exec::Sync, {}, cmd_pause_shortcuts},
-      {"resume_shortcuts", StateKind::None, Exec::Sync, {}, cmd_resume_shortcuts},
+      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, nullptr, cmd_update_transform_hotkey},
+      {"update_hotkey", StateKind::Settings, Exec::Sync, nullptr, cmd_update_hotkey},
+      {"cancel_dictation", StateKind::None, Exec::Sync, cmd_cancel_dictation},
+      {"check_shortcut", StateKind::Settings, Exec::Sync, nullptr, cmd_check_shortcut},
+      {"pause_shortcuts", StateKind::None, Exec::Sync, cmd_pause_shortcuts},
+      {"resume_shortcuts", StateKind::None, Exec::Sync, cmd_resume_shortcuts},
   };
   // clang-format on
   return commands;

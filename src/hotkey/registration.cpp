@@ -242,11 +242,14 @@ void reregister_all_shortcuts(SettingsState& state) {
   register_transform_shortcut(*copy);
 }
 
-CommandResult cmd_update_hotkey(SettingsState& state, const IpcArgs& args) {
-  auto new_hotkey = ipc_string(args, "newHotkey");
-  if (!new_hotkey) return std::unexpected(std::move(new_hotkey.error()));
-  log_info(kTarget, "Requested hotkey update", {{"new_hotkey", *new_hotkey}});
-  if (auto valid = parse_shortcut_vks(normalize_shortcut(*new_hotkey)); !valid) {
+namespace {
+
+constexpr ArgSpec kUpdateHotkeyArgs[] = {{"newHotkey", ArgKind::String}};
+
+CommandResult update_hotkey(SettingsState& state, const CommandArgs& args) {
+  const std::string& new_hotkey = args.string("newHotkey");
+  log_info(kTarget, "Requested hotkey update", {{"new_hotkey", new_hotkey}});
+  if (auto valid = parse_shortcut_vks(normalize_shortcut(new_hotkey)); !valid) {
     return std::unexpected(std::move(valid.error()));
   }
   std::optional<AppSettings> current;
@@ -255,17 +258,23 @@ CommandResult cmd_update_hotkey(SettingsState& state, const IpcArgs& args) {
     if (!guard) return std::unexpected(std::string(kSettingsLockError));
     current = clone_settings(**guard);
   }
-  if (equals_ignoring_ascii_case(current->hotkey, *new_hotkey)) return nullptr;
-  if (auto refused = shortcut_refusal(*current, *new_hotkey, kPrimaryRole)) return std::unexpected(std::move(*refused));
+  if (equals_ignoring_ascii_case(current->hotkey, new_hotkey)) return nullptr;
+  if (auto refused = shortcut_refusal(*current, new_hotkey, kPrimaryRole)) return std::unexpected(std::move(*refused));
   // The old combination is given back by the registry when the primary role moves.
-  if (auto registered = register_primary_hotkey(*new_hotkey); !registered) {
+  if (auto registered = register_primary_hotkey(new_hotkey); !registered) {
     return std::unexpected(std::move(registered.error()));
   }
-  auto snapshot = change_settings(state, [&](AppSettings& s) { s.hotkey = *new_hotkey; });
+  auto snapshot = change_settings(state, [&](AppSettings& s) { s.hotkey = new_hotkey; });
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   if (auto saved = save_settings(*snapshot); !saved) return std::unexpected(std::move(saved.error()));
-  log_info(kTarget, "Hotkey successfully registered and saved to disk", {{"new_hotkey", *new_hotkey}});
+  log_info(kTarget, "Hotkey successfully registered and saved to disk", {{"new_hotkey", new_hotkey}});
   return nullptr;
+}
+
+}  // namespace
+
+CommandResult cmd_update_hotkey(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateHotkeyArgs, state, args, update_hotkey);
 }
 
 }  // namespace kavel

@@ -113,17 +113,24 @@ std::optional<std::string> shortcut_refusal(const AppSettings& settings, std::st
   return taken_refusal(settings, *wanted, role, shown);
 }
 
-CommandResult cmd_check_shortcut(SettingsState& state, const IpcArgs& args) {
-  auto text = ipc_string(args, "shortcut");
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto role = ipc_string(args, "role");
-  if (!role) return std::unexpected(std::move(role.error()));
-  if (auto valid = parse_shortcut_vks(normalize_shortcut(*text)); !valid) return std::move(valid.error());
+namespace {
+
+constexpr ArgSpec kCheckShortcutArgs[] = {{"shortcut", ArgKind::String}, {"role", ArgKind::String}};
+
+CommandResult check_shortcut(SettingsState& state, const CommandArgs& args) {
+  const std::string& text = args.string("shortcut");
+  if (auto valid = parse_shortcut_vks(normalize_shortcut(text)); !valid) return std::move(valid.error());
   auto settings = settings_snapshot_or_none(&state);
   if (!settings) return std::unexpected(std::string(kSettingsLockError));
-  auto refused = shortcut_refusal(*settings, *text, *role);
+  auto refused = shortcut_refusal(*settings, text, args.string("role"));
   if (!refused) return nullptr;
   return *refused;
+}
+
+}  // namespace
+
+CommandResult cmd_check_shortcut(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kCheckShortcutArgs, state, args, check_shortcut);
 }
 
 }  // namespace kavel

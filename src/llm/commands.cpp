@@ -7,12 +7,19 @@
 
 namespace kavel {
 
-CommandResult cmd_get_llm_status(const IpcArgs& args) {
-  auto name = ipc_optional_string(args, "modelName");
-  if (!name) return std::unexpected(std::move(name.error()));
-  const std::optional<std::string_view> model_name = *name ? std::optional<std::string_view>(**name) : std::nullopt;
+namespace {
+
+constexpr ArgSpec kLlmStatusArgs[] = {{"modelName", ArgKind::OptString}};
+
+CommandResult llm_status(const CommandArgs& args) {
+  const auto& name = args.optional_string("modelName");
+  const std::optional<std::string_view> model_name = name ? std::optional<std::string_view>(*name) : std::nullopt;
   return CommandReply(llm_status_json(get_llm_status(model_name)));
 }
+
+}  // namespace
+
+CommandResult cmd_get_llm_status(const IpcArgs& args) { return run_with_args(kLlmStatusArgs, args, llm_status); }
 
 CommandResult cmd_unload_llm(const IpcArgs&) {
   unload_llm_model();
@@ -22,8 +29,8 @@ CommandResult cmd_unload_llm(const IpcArgs&) {
 std::span<const CommandSpec> llm_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_llm_status", StateKind::None, Exec::Sync, {{"modelName", ArgKind::OptString}}, cmd_get_llm_status},
-      {"unload_llm", StateKind::None, Exec::Sync, {}, cmd_unload_llm},
+      {"get_llm_status", StateKind::None, Exec::Sync, cmd_get_llm_status},
+      {"unload_llm", StateKind::None, Exec::Sync, cmd_unload_llm},
   };
   // clang-format on
   return commands;

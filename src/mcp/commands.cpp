@@ -59,11 +59,13 @@ void save_server_choice(bool enabled) {
 
 CommandResult cmd_get_mcp_server_info(const IpcArgs&) { return server_info_reply(); }
 
-CommandResult cmd_toggle_mcp_server(const IpcArgs& args) {
-  auto enabled = ipc_bool(args, "enabled");
-  if (!enabled) return std::unexpected(std::move(enabled.error()));
-  save_server_choice(*enabled);
-  if (*enabled) {
+constexpr ArgSpec kToggleServerArgs[] = {{"enabled", ArgKind::Bool}};
+constexpr ArgSpec kPortArgs[] = {{"port", ArgKind::U64}};
+
+CommandResult toggle_mcp_server(const CommandArgs& args) {
+  const bool enabled = args.flag("enabled");
+  save_server_choice(enabled);
+  if (enabled) {
     if (auto started = start_mcp_server(configured_port()); !started) return std::unexpected(started.error());
   } else {
     stop_mcp_server();
@@ -71,13 +73,16 @@ CommandResult cmd_toggle_mcp_server(const IpcArgs& args) {
   return server_info_reply();
 }
 
+CommandResult cmd_toggle_mcp_server(const IpcArgs& args) {
+  return run_with_args(kToggleServerArgs, args, toggle_mcp_server);
+}
+
 // Saves the new port; a running server moves to it at once (stopped, then started there), so the
 // address the page shows is the one agents can reach.
-CommandResult cmd_update_mcp_port(SettingsState& state, const IpcArgs& args) {
-  auto requested = ipc_u64(args, "port");
-  if (!requested) return std::unexpected(std::move(requested.error()));
-  if (*requested == 0 || *requested > 65535) return std::unexpected("The MCP port must be a number from 1 to 65535");
-  const auto port = static_cast<std::uint16_t>(*requested);
+CommandResult update_mcp_port(SettingsState& state, const CommandArgs& args) {
+  const std::uint64_t requested = args.u64("port");
+  if (requested == 0 || requested > 65535) return std::unexpected("The MCP port must be a number from 1 to 65535");
+  const auto port = static_cast<std::uint16_t>(requested);
   std::uint16_t previous = 0;
   auto snapshot = change_settings(state, [&](AppSettings& settings) {
     previous = settings.mcp_port;
@@ -93,6 +98,10 @@ CommandResult cmd_update_mcp_port(SettingsState& state, const IpcArgs& args) {
   return server_info_reply();
 }
 
+CommandResult cmd_update_mcp_port(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kPortArgs, state, args, update_mcp_port);
+}
+
 CommandResult cmd_regenerate_mcp_token_cmd(const IpcArgs&) {
   auto token = generate_mcp_token();
   if (!token) return std::unexpected(std::move(token.error()));
@@ -105,10 +114,10 @@ CommandResult cmd_regenerate_mcp_token_cmd(const IpcArgs&) {
 std::span<const CommandSpec> mcp_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_mcp_server_info", StateKind::None, Exec::Sync, {}, cmd_get_mcp_server_info},
-      {"toggle_mcp_server", StateKind::None, Exec::Sync, {{"enabled", ArgKind::Bool}}, cmd_toggle_mcp_server},
-      {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, {}, cmd_regenerate_mcp_token_cmd},
-      {"update_mcp_port", StateKind::Settings, Exec::Sync, {{"port", ArgKind::U64}}, nullptr, cmd_update_mcp_port},
+      {"get_mcp_server_info", StateKind::None, Exec::Sync, cmd_get_mcp_server_info},
+      {"toggle_mcp_server", StateKind::None, Exec::Sync, cmd_toggle_mcp_server},
+      {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, cmd_regenerate_mcp_token_cmd},
+      {"update_mcp_port", StateKind::Settings, Exec::Sync, nullptr, cmd_update_mcp_port},
   };
   // clang-format on
   return commands;

@@ -76,11 +76,9 @@ bool raise_flag(std::string_view id, std::atomic<bool> DownloadFlags::*flag) {
   return true;
 }
 
-CommandResult set_download_flag(const IpcArgs& args, std::atomic<bool> DownloadFlags::*flag, std::string_view log_message) {
-  auto id = ipc_string(args, "modelId");
-  if (!id) return std::unexpected(std::move(id.error()));
-  if (!raise_flag(*id, flag)) return std::unexpected(fmt::format("No active download found for model '{}'", *id));
-  log_info(kModelsLogTarget, log_message, {{"model_id", *id}});
+CommandResult set_download_flag(const std::string& id, std::atomic<bool> DownloadFlags::*flag, std::string_view log_message) {
+  if (!raise_flag(id, flag)) return std::unexpected(fmt::format("No active download found for model '{}'", id));
+  log_info(kModelsLogTarget, log_message, {{"model_id", id}});
   return CommandReply(nullptr);
 }
 
@@ -100,30 +98,13 @@ void revert_active_model(const std::string& filename) {
   log_info(kModelsLogTarget, fmt::format("Reverted active model to bundled default '{}'", kDefaultModelFileName));
 }
 
-}  // namespace
+constexpr ArgSpec kModelIdArgs[] = {{"modelId", ArgKind::String}};
 
-CommandResult cmd_list_available_models(const IpcArgs&) {
-  const std::string active = active_model_name();
-  const fs::path folder = models_dir();
-  auto catalog = builtin_model_catalog();
-  {
-    auto registry = lock_active_downloads();
-    for (auto& model : catalog) {
-      model.is_active = model.filename == active;
-      fill_state(model, folder, *registry);
-    }
-  }
-  CommandReply reply = CommandReply::array();
-  for (const auto& model : catalog) reply.push_back(model_info_json(model));
-  return reply;
-}
-
-CommandResult cmd_start_model_download(const IpcArgs& args) {
-  auto id = ipc_string(args, "modelId");
-  if (!id) return std::unexpected(std::move(id.error()));
+CommandResult start_model_download(const CommandArgs& args) {
+  const std::string& id = args.string("modelId");
   const auto catalog = builtin_model_catalog();
-  const ModelInfo* model = find_model(catalog, *id);
-  if (model == nullptr) return std::unexpected(unknown_model(*id));
+  const ModelInfo* model = find_model(catalog, id);
+  if (model == nullptr) return std::unexpected(unknown_model(id));
   const fs::path folder = models_dir();
   if (model->is_bundled && file_exists(installed_path(folder, *model))) {
     return std::unexpected(std::string("Bundled model is already installed and does not require downloading"));
@@ -154,20 +135,19 @@ CommandResult cmd_start_model_download(const IpcArgs& args) {
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_pause_model_download(const IpcArgs& args) {
-  return set_download_flag(args, &DownloadFlags::pause, "Set pause flag for model download");
+CommandResult pause_model_download(const CommandArgs& args) {
+  return set_download_flag(args.string("modelId"), &DownloadFlags::pause, "Set pause flag for model download");
 }
 
-CommandResult cmd_cancel_model_download(const IpcArgs& args) {
-  return set_download_flag(args, &DownloadFlags::cancel, "Set cancel flag for model download");
+CommandResult cancel_model_download(const CommandArgs& args) {
+  return set_download_flag(args.string("modelId"), &DownloadFlags::cancel, "Set cancel flag for model download");
 }
 
-CommandResult cmd_delete_model(const IpcArgs& args) {
-  auto id = ipc_string(args, "modelId");
-  if (!id) return std::unexpected(std::move(id.error()));
+CommandResult delete_model(const CommandArgs& args) {
+  const std::string& id = args.string("modelId");
   const auto catalog = builtin_model_catalog();
-  const ModelInfo* model = find_model(catalog, *id);
-  if (model == nullptr) return std::unexpected(unknown_model(*id));
+  const ModelInfo* model = find_model(catalog, id);
+  if (model == nullptr) return std::unexpected(unknown_model(id));
   if (model->is_bundled) return std::unexpected(std::string("Cannot delete bundled system model"));
   // A running worker stops first, so it can neither fail on its vanished partial file nor
   // install the model that is being deleted.
@@ -186,14 +166,46 @@ CommandResult cmd_delete_model(const IpcArgs& args) {
   return CommandReply(nullptr);
 }
 
+}  // namespace
+
+CommandResult cmd_list_available_models(const IpcArgs&) {
+  const std::string active = active_model_name();
+  const fs::path folder = models_dir();
+  auto catalog = builtin_model_catalog();
+  {
+    auto registry = lock_active_downloads();
+    for (auto& model : catalog) {
+      model.is_active = model.filename == active;
+      fill_state(model, folder, *registry);
+    }
+  }
+  CommandReply reply = CommandReply::array();
+  for (const auto& model : catalog) reply.push_back(model_info_json(model));
+  return reply;
+}
+
+CommandResult cmd_start_model_download(const IpcArgs& args) {
+  return run_with_args(kModelIdArgs, args, start_model_download);
+}
+
+CommandResult cmd_pause_model_download(const IpcArgs& args) {
+  return run_with_args(kModelIdArgs, args, pause_model_download);
+}
+
+CommandResult cmd_cancel_model_download(const IpcArgs& args) {
+  return run_with_args(kModelIdArgs, args, cancel_model_download);
+}
+
+CommandResult cmd_delete_model(const IpcArgs& args) { return run_with_args(kModelIdArgs, args, delete_model); }
+
 std::span<const CommandSpec> models_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"list_available_models", StateKind::None, Exec::Sync, {}, cmd_list_available_models},
-      {"start_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, cmd_start_model_download},
-      {"pause_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, cmd_pause_model_download},
-      {"cancel_model_download", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, cmd_cancel_model_download},
-      {"delete_model", StateKind::None, Exec::Sync, {{"modelId", ArgKind::String}}, cmd_delete_model},
+      {"list_available_models", StateKind::None, Exec::Sync, cmd_list_available_models},
+      {"start_model_download", StateKind::None, Exec::Sync, cmd_start_model_download},
+      {"pause_model_download", StateKind::None, Exec::Sync, cmd_pause_model_download},
+      {"cancel_model_download", StateKind::None, Exec::Sync, cmd_cancel_model_download},
+      {"delete_model", StateKind::None, Exec::Sync, cmd_delete_model},
   };
   // clang-format on
   return commands;

@@ -37,6 +37,11 @@ void remove_profiles(std::vector<Profile>& list, const std::string& id) {
   std::erase_if(list, [&](const Profile& p) { return p.id == id; });
 }
 
+constexpr ArgSpec kSaveAppProfileArgs[] = {{"profile", ArgKind::Record, {}, check_record<read_app_profile>}};
+constexpr ArgSpec kSaveCleanupProfileArgs[] = {{"profile", ArgKind::Record, {}, check_record<read_cleanup_profile>}};
+constexpr ArgSpec kIdArgs[] = {{"id", ArgKind::String}};
+constexpr ArgSpec kActiveProfileArgs[] = {{"profileId", ArgKind::OptString}};
+
 }  // namespace
 
 std::optional<std::string> foreground_exe_name() {
@@ -88,23 +93,33 @@ CommandResult cmd_get_focused_window_title_cmd(const IpcArgs&) {
   return optional_text_reply(title);
 }
 
-CommandResult cmd_save_app_profile(SettingsState& state, const IpcArgs& args) {
-  auto profile = ipc_required(args, "profile", read_app_profile);
-  if (!profile) return std::unexpected(std::move(profile.error()));
+namespace {
+
+CommandResult save_app_profile(SettingsState& state, const CommandArgs& args) {
+  const auto& profile = args.record<AppProfile>("profile");
   return change_and_save(state, [&](AppSettings& s) {
-    const bool replaced = put_profile(s.app_profiles, *profile);
+    const bool replaced = put_profile(s.app_profiles, profile);
     log_info(kSettingsTarget, replaced ? "Updated existing app profile" : "Added new app profile",
-             {{"id", profile->id}, {"name", profile->name}});
+             {{"id", profile.id}, {"name", profile.name}});
   });
 }
 
-CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
+CommandResult delete_app_profile(SettingsState& state, const CommandArgs& args) {
+  const std::string& id = args.string("id");
   return change_and_save(state, [&](AppSettings& s) {
-    remove_profiles(s.app_profiles, *id);
-    log_info(kSettingsTarget, "Deleted app profile", {{"id", *id}});
+    remove_profiles(s.app_profiles, id);
+    log_info(kSettingsTarget, "Deleted app profile", {{"id", id}});
   });
+}
+
+}  // namespace
+
+CommandResult cmd_save_app_profile(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kSaveAppProfileArgs, state, args, save_app_profile);
+}
+
+CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kIdArgs, state, args, delete_app_profile);
 }
 
 // The shortcut registrar lives above this module (it reaches the engines), so the shell installs it.
@@ -119,39 +134,52 @@ static void shortcuts_changed(SettingsState& state) {
   if (shortcuts_changed_handler()) shortcuts_changed_handler()(state);
 }
 
-CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args) {
-  auto profile = ipc_required(args, "profile", read_cleanup_profile);
-  if (!profile) return std::unexpected(std::move(profile.error()));
+namespace {
+
+CommandResult save_cleanup_profile(SettingsState& state, const CommandArgs& args) {
+  const auto& profile = args.record<CleanupProfile>("profile");
   return change_and_save(
       state,
       [&](AppSettings& s) {
-        const bool replaced = put_profile(s.cleanup_profiles, *profile);
+        const bool replaced = put_profile(s.cleanup_profiles, profile);
         log_info(kSettingsTarget, replaced ? "Updated existing cleanup profile" : "Added new cleanup profile",
-                 {{"id", profile->id}, {"name", profile->name}});
+                 {{"id", profile.id}, {"name", profile.name}});
       },
       [&] { shortcuts_changed(state); });
+}
+
+CommandResult delete_cleanup_profile(SettingsState& state, const CommandArgs& args) {
+  const std::string& id = args.string("id");
+  return change_and_save(
+      state,
+      [&](AppSettings& s) {
+        remove_profiles(s.cleanup_profiles, id);
+        if (s.active_profile_id == id) s.active_profile_id.reset();
+        log_info(kSettingsTarget, "Deleted cleanup profile", {{"id", id}});
+      },
+      [&] { shortcuts_changed(state); });
+}
+
+CommandResult set_active_cleanup_profile(SettingsState& state, const CommandArgs& args) {
+  const auto& id = args.optional_string("profileId");
+  return change_and_save(state, [&](AppSettings& s) {
+    s.active_profile_id = id;
+    log_info(kSettingsTarget, "Updated active cleanup profile", {{"active_profile", debug_optional(id)}});
+  });
+}
+
+}  // namespace
+
+CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kSaveCleanupProfileArgs, state, args, save_cleanup_profile);
 }
 
 CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
-  return change_and_save(
-      state,
-      [&](AppSettings& s) {
-        remove_profiles(s.cleanup_profiles, *id);
-        if (s.active_profile_id == *id) s.active_profile_id.reset();
-        log_info(kSettingsTarget, "Deleted cleanup profile", {{"id", *id}});
-      },
-      [&] { shortcuts_changed(state); });
+  return run_with_args(kIdArgs, state, args, delete_cleanup_profile);
 }
 
 CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_optional_string(args, "profileId");
-  if (!id) return std::unexpected(std::move(id.error()));
-  return change_and_save(state, [&](AppSettings& s) {
-    s.active_profile_id = *id;
-    log_info(kSettingsTarget, "Updated active cleanup profile", {{"active_profile", debug_optional(*id)}});
-  });
+  return run_with_args(kActiveProfileArgs, state, args, set_active_cleanup_profile);
 }
 
 void set_profile_shortcuts_changed_handler(std::function<void(SettingsState&)> handler) {
@@ -161,13 +189,13 @@ void set_profile_shortcuts_changed_handler(std::function<void(SettingsState&)> h
 std::span<const CommandSpec> profiles_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_focused_app", StateKind::None, Exec::Sync, {}, cmd_get_focused_app},
-      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, {}, cmd_get_focused_window_title_cmd},
-      {"save_app_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, check_record<read_app_profile>}}, nullptr, cmd_save_app_profile},
-      {"delete_app_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_app_profile},
-      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profile", ArgKind::Record, {}, check_record<read_cleanup_profile>}}, nullptr, cmd_save_cleanup_profile},
-      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, {{"id", ArgKind::String}}, nullptr, cmd_delete_cleanup_profile},
-      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, {{"profileId", ArgKind::OptString}}, nullptr, cmd_set_active_cleanup_profile},
+      {"get_focused_app", StateKind::None, Exec::Sync, cmd_get_focused_app},
+      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, cmd_get_focused_window_title_cmd},
+      {"save_app_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_save_app_profile},
+      {"delete_app_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_delete_app_profile},
+      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_save_cleanup_profile},
+      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_delete_cleanup_profile},
+      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_set_active_cleanup_profile},
   };
   // clang-format on
   return commands;

@@ -11,11 +11,8 @@ namespace {
 constexpr std::string_view kTarget = kSettingsLogTarget;
 
 // An overlay text: stored unchanged, no log line.
-CommandResult set_overlay_text(SettingsState& state, const IpcArgs& args, std::string_view key,
-                               std::string AppSettings::*field) {
-  auto value = ipc_string(args, key);
-  if (!value) return std::unexpected(std::move(value.error()));
-  return change_and_save(state, [&](AppSettings& s) { s.*field = *value; });
+CommandResult set_overlay_text(SettingsState& state, const std::string& value, std::string AppSettings::*field) {
+  return change_and_save(state, [&](AppSettings& s) { s.*field = value; });
 }
 
 // Anything but the two other densities (compared whole, case-sensitive) is "standard".
@@ -25,85 +22,126 @@ std::string mapped_punctuation_density(const std::string& text) {
 
 float held_sensitivity(float value) { return std::clamp(value, 1.0f, 3.0f); }
 
-}  // namespace
+constexpr ArgSpec kUpdateOverlayStyleArgs[] = {{"style", ArgKind::String}};
 
-CommandResult cmd_update_overlay_style(SettingsState& state, const IpcArgs& args) {
-  return set_overlay_text(state, args, "style", &AppSettings::overlay_style);
+CommandResult update_overlay_style(SettingsState& state, const CommandArgs& args) {
+  return set_overlay_text(state, args.string("style"), &AppSettings::overlay_style);
 }
 
-CommandResult cmd_update_overlay_theme(SettingsState& state, const IpcArgs& args) {
-  return set_overlay_text(state, args, "theme", &AppSettings::overlay_theme);
+constexpr ArgSpec kUpdateOverlayThemeArgs[] = {{"theme", ArgKind::String}};
+
+CommandResult update_overlay_theme(SettingsState& state, const CommandArgs& args) {
+  return set_overlay_text(state, args.string("theme"), &AppSettings::overlay_theme);
 }
 
-CommandResult cmd_update_overlay_show_timer(SettingsState& state, const IpcArgs& args) {
-  auto show = ipc_bool(args, "show");
-  if (!show) return std::unexpected(std::move(show.error()));
-  return change_and_save(state, [&](AppSettings& s) { s.overlay_show_timer = *show; });
+constexpr ArgSpec kUpdateOverlayShowTimerArgs[] = {{"show", ArgKind::Bool}};
+
+CommandResult update_overlay_show_timer(SettingsState& state, const CommandArgs& args) {
+  const bool show = args.flag("show");
+  return change_and_save(state, [&](AppSettings& s) { s.overlay_show_timer = show; });
 }
 
-CommandResult cmd_update_whisper_mode(SettingsState& state, const IpcArgs& args) {
-  auto enabled = ipc_bool(args, "enabled");
-  if (!enabled) return std::unexpected(std::move(enabled.error()));
-  auto sensitivity = ipc_optional_f32(args, "sensitivity");
-  if (!sensitivity) return std::unexpected(std::move(sensitivity.error()));
+constexpr ArgSpec kUpdateWhisperModeArgs[] = {{"enabled", ArgKind::Bool}, {"sensitivity", ArgKind::OptF32}};
+
+CommandResult update_whisper_mode(SettingsState& state, const CommandArgs& args) {
+  const bool enabled = args.flag("enabled");
+  const auto sensitivity = args.optional_f32("sensitivity");
   return change_and_save(state, [&](AppSettings& s) {
-    s.whisper_mode = *enabled;
-    if (*sensitivity) s.whisper_sensitivity = held_sensitivity(**sensitivity);
+    s.whisper_mode = enabled;
+    if (sensitivity) s.whisper_sensitivity = held_sensitivity(*sensitivity);
   });
 }
 
-CommandResult cmd_update_transform_settings(SettingsState& state, const IpcArgs& args) {
-  auto transform = ipc_bool(args, "transformSelectionEnabled");
-  if (!transform) return std::unexpected(std::move(transform.error()));
-  auto correction = ipc_bool(args, "selfCorrectionEnabled");
-  if (!correction) return std::unexpected(std::move(correction.error()));
+constexpr ArgSpec kUpdateTransformSettingsArgs[] = {{"transformSelectionEnabled", ArgKind::Bool},
+                                                    {"selfCorrectionEnabled", ArgKind::Bool}};
+
+CommandResult update_transform_settings(SettingsState& state, const CommandArgs& args) {
+  const bool transform = args.flag("transformSelectionEnabled");
+  const bool correction = args.flag("selfCorrectionEnabled");
   return change_and_save(state, [&](AppSettings& s) {
-    s.transform_selection_enabled = *transform;
-    s.self_correction_enabled = *correction;
+    s.transform_selection_enabled = transform;
+    s.self_correction_enabled = correction;
     log_info(kTarget, "Updated selection transform settings",
-             {{"transform_selection_enabled", flag_text(*transform)}, {"self_correction_enabled", flag_text(*correction)}});
+             {{"transform_selection_enabled", flag_text(transform)}, {"self_correction_enabled", flag_text(correction)}});
   });
 }
 
-CommandResult cmd_update_developer_settings(SettingsState& state, const IpcArgs& args) {
-  auto dev_mode = ipc_bool(args, "devModeEnabled");
-  if (!dev_mode) return std::unexpected(std::move(dev_mode.error()));
-  auto auto_detect = ipc_bool(args, "devModeAutoDetect");
-  if (!auto_detect) return std::unexpected(std::move(auto_detect.error()));
-  auto voice_commands = ipc_bool(args, "voiceCommandsEnabled");
-  if (!voice_commands) return std::unexpected(std::move(voice_commands.error()));
+constexpr ArgSpec kUpdateDeveloperSettingsArgs[] = {{"devModeEnabled", ArgKind::Bool},
+                                                    {"devModeAutoDetect", ArgKind::Bool},
+                                                    {"voiceCommandsEnabled", ArgKind::Bool}};
+
+CommandResult update_developer_settings(SettingsState& state, const CommandArgs& args) {
+  const bool dev_mode = args.flag("devModeEnabled");
+  const bool auto_detect = args.flag("devModeAutoDetect");
+  const bool voice_commands = args.flag("voiceCommandsEnabled");
   return change_and_save(state, [&](AppSettings& s) {
-    s.dev_mode_enabled = *dev_mode;
-    s.dev_mode_auto_detect = *auto_detect;
-    s.voice_commands_enabled = *voice_commands;
+    s.dev_mode_enabled = dev_mode;
+    s.dev_mode_auto_detect = auto_detect;
+    s.voice_commands_enabled = voice_commands;
     log_info(kTarget, "Updated developer & voice command settings",
-             {{"dev_mode_enabled", flag_text(*dev_mode)},
-              {"dev_mode_auto_detect", flag_text(*auto_detect)},
-              {"voice_commands_enabled", flag_text(*voice_commands)}});
+             {{"dev_mode_enabled", flag_text(dev_mode)},
+              {"dev_mode_auto_detect", flag_text(auto_detect)},
+              {"voice_commands_enabled", flag_text(voice_commands)}});
   });
 }
 
-CommandResult cmd_update_translation_settings(SettingsState& state, const IpcArgs& args) {
-  auto mode = ipc_bool(args, "translationMode");
-  if (!mode) return std::unexpected(std::move(mode.error()));
-  auto target = ipc_string(args, "translationTarget");
-  if (!target) return std::unexpected(std::move(target.error()));
+constexpr ArgSpec kUpdateTranslationSettingsArgs[] = {{"translationMode", ArgKind::Bool},
+                                                      {"translationTarget", ArgKind::String}};
+
+CommandResult update_translation_settings(SettingsState& state, const CommandArgs& args) {
+  const bool mode = args.flag("translationMode");
+  const std::string& target = args.string("translationTarget");
   return change_and_save(state, [&](AppSettings& s) {
-    s.translation_mode = *mode;
-    s.translation_target = *target;
+    s.translation_mode = mode;
+    s.translation_target = target;
     log_info(kTarget, "Updated translation settings",
-             {{"translation_mode", flag_text(*mode)}, {"translation_target", *target}});
+             {{"translation_mode", flag_text(mode)}, {"translation_target", target}});
   });
 }
 
-CommandResult cmd_update_punctuation_density_setting(SettingsState& state, const IpcArgs& args) {
-  auto density = ipc_string(args, "punctuationDensity");
-  if (!density) return std::unexpected(std::move(density.error()));
-  const std::string mapped = mapped_punctuation_density(*density);
+constexpr ArgSpec kUpdatePunctuationDensitySettingArgs[] = {{"punctuationDensity", ArgKind::String}};
+
+CommandResult update_punctuation_density_setting(SettingsState& state, const CommandArgs& args) {
+  const std::string& density = args.string("punctuationDensity");
+  const std::string mapped = mapped_punctuation_density(density);
   return change_and_save(state, [&](AppSettings& s) {
     s.punctuation_density = mapped;
     log_info(kTarget, "Updated punctuation density setting", {{"punctuation_density", mapped}});
   });
+}
+
+}  // namespace
+
+CommandResult cmd_update_overlay_style(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateOverlayStyleArgs, state, args, update_overlay_style);
+}
+
+CommandResult cmd_update_overlay_theme(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateOverlayThemeArgs, state, args, update_overlay_theme);
+}
+
+CommandResult cmd_update_overlay_show_timer(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateOverlayShowTimerArgs, state, args, update_overlay_show_timer);
+}
+
+CommandResult cmd_update_whisper_mode(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateWhisperModeArgs, state, args, update_whisper_mode);
+}
+
+CommandResult cmd_update_transform_settings(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateTransformSettingsArgs, state, args, update_transform_settings);
+}
+
+CommandResult cmd_update_developer_settings(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateDeveloperSettingsArgs, state, args, update_developer_settings);
+}
+
+CommandResult cmd_update_translation_settings(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateTranslationSettingsArgs, state, args, update_translation_settings);
+}
+
+CommandResult cmd_update_punctuation_density_setting(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdatePunctuationDensitySettingArgs, state, args, update_punctuation_density_setting);
 }
 
 }  // namespace kavel

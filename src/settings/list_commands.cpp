@@ -39,15 +39,13 @@ void remove_entries(std::vector<Entry>& list, const std::string& id) {
 
 std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
-}  // namespace
+constexpr ArgSpec kAddDictionaryEntryArgs[] = {{"from", ArgKind::String}, {"to", ArgKind::String}};
 
-CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args) {
-  auto from = ipc_string(args, "from");
-  if (!from) return std::unexpected(std::move(from.error()));
-  auto to = ipc_string(args, "to");
-  if (!to) return std::unexpected(std::move(to.error()));
+CommandResult add_dictionary_entry(SettingsState& state, const CommandArgs& args) {
+  const std::string& from = args.string("from");
+  const std::string& to = args.string("to");
   const auto millis = unix_millis_now();
-  DictionaryEntry entry{"", trimmed(*from), trimmed(*to)};
+  DictionaryEntry entry{"", trimmed(from), trimmed(to)};
   auto saved = change_and_save(state, [&](AppSettings& s) {
     entry.id = new_id("dict-", millis, s.custom_dictionary);
     s.custom_dictionary.push_back(entry);
@@ -57,40 +55,42 @@ CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args
   return dictionary_entry_json(entry);
 }
 
-CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
-  auto from = ipc_string(args, "from");
-  if (!from) return std::unexpected(std::move(from.error()));
-  auto to = ipc_string(args, "to");
-  if (!to) return std::unexpected(std::move(to.error()));
+constexpr ArgSpec kUpdateDictionaryEntryArgs[] = {{"id", ArgKind::String},
+                                                  {"from", ArgKind::String},
+                                                  {"to", ArgKind::String}};
+
+CommandResult update_dictionary_entry(SettingsState& state, const CommandArgs& args) {
+  const std::string& id = args.string("id");
+  const std::string& from = args.string("from");
+  const std::string& to = args.string("to");
   return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
-    auto* entry = find_entry(s.custom_dictionary, *id);
-    if (entry == nullptr) return std::unexpected(fmt::format("Dictionary entry with ID '{}' not found", *id));
-    entry->from = trimmed(*from);
-    entry->to = trimmed(*to);
-    log_info(kTarget, "Updated custom dictionary entry", {{"id", *id}});
+    auto* entry = find_entry(s.custom_dictionary, id);
+    if (entry == nullptr) return std::unexpected(fmt::format("Dictionary entry with ID '{}' not found", id));
+    entry->from = trimmed(from);
+    entry->to = trimmed(to);
+    log_info(kTarget, "Updated custom dictionary entry", {{"id", id}});
     return {};
   });
 }
 
-CommandResult cmd_delete_dictionary_entry(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
+constexpr ArgSpec kDeleteDictionaryEntryArgs[] = {{"id", ArgKind::String}};
+
+CommandResult delete_dictionary_entry(SettingsState& state, const CommandArgs& args) {
+  const std::string& id = args.string("id");
   return change_and_save(state, [&](AppSettings& s) {
-    remove_entries(s.custom_dictionary, *id);
-    log_info(kTarget, "Deleted custom dictionary entry", {{"id", *id}});
+    remove_entries(s.custom_dictionary, id);
+    log_info(kTarget, "Deleted custom dictionary entry", {{"id", id}});
   });
 }
 
-CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
-  auto trigger = ipc_string(args, "trigger");
-  if (!trigger) return std::unexpected(std::move(trigger.error()));
-  auto replacement = ipc_string(args, "replacement");
-  if (!replacement) return std::unexpected(std::move(replacement.error()));
+constexpr ArgSpec kAddSnippetEntryArgs[] = {{"trigger", ArgKind::String}, {"replacement", ArgKind::String}};
+
+CommandResult add_snippet_entry(SettingsState& state, const CommandArgs& args) {
+  const std::string& trigger = args.string("trigger");
+  const std::string& replacement = args.string("replacement");
   const auto millis = unix_millis_now();
   // The expansion keeps its surrounding blanks and line breaks; they are part of the text.
-  SnippetEntry entry{"", trimmed(*trigger), std::move(*replacement)};
+  SnippetEntry entry{"", trimmed(trigger), replacement};
   auto saved = change_and_save(state, [&](AppSettings& s) {
     entry.id = new_id("snip-", millis, s.snippets);
     s.snippets.push_back(entry);
@@ -100,30 +100,58 @@ CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
   return snippet_entry_json(entry);
 }
 
-CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
-  auto trigger = ipc_string(args, "trigger");
-  if (!trigger) return std::unexpected(std::move(trigger.error()));
-  auto replacement = ipc_string(args, "replacement");
-  if (!replacement) return std::unexpected(std::move(replacement.error()));
+constexpr ArgSpec kUpdateSnippetEntryArgs[] = {{"id", ArgKind::String},
+                                               {"trigger", ArgKind::String},
+                                               {"replacement", ArgKind::String}};
+
+CommandResult update_snippet_entry(SettingsState& state, const CommandArgs& args) {
+  const std::string& id = args.string("id");
+  const std::string& trigger = args.string("trigger");
+  const std::string& replacement = args.string("replacement");
   return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
-    auto* entry = find_entry(s.snippets, *id);
-    if (entry == nullptr) return std::unexpected(fmt::format("Snippet entry with ID '{}' not found", *id));
-    entry->trigger = trimmed(*trigger);
-    entry->replacement = *replacement;
-    log_info(kTarget, "Updated snippet entry", {{"id", *id}});
+    auto* entry = find_entry(s.snippets, id);
+    if (entry == nullptr) return std::unexpected(fmt::format("Snippet entry with ID '{}' not found", id));
+    entry->trigger = trimmed(trigger);
+    entry->replacement = replacement;
+    log_info(kTarget, "Updated snippet entry", {{"id", id}});
     return {};
   });
 }
 
-CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args) {
-  auto id = ipc_string(args, "id");
-  if (!id) return std::unexpected(std::move(id.error()));
+constexpr ArgSpec kDeleteSnippetEntryArgs[] = {{"id", ArgKind::String}};
+
+CommandResult delete_snippet_entry(SettingsState& state, const CommandArgs& args) {
+  const std::string& id = args.string("id");
   return change_and_save(state, [&](AppSettings& s) {
-    remove_entries(s.snippets, *id);
-    log_info(kTarget, "Deleted snippet entry", {{"id", *id}});
+    remove_entries(s.snippets, id);
+    log_info(kTarget, "Deleted snippet entry", {{"id", id}});
   });
+}
+
+}  // namespace
+
+CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kAddDictionaryEntryArgs, state, args, add_dictionary_entry);
+}
+
+CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateDictionaryEntryArgs, state, args, update_dictionary_entry);
+}
+
+CommandResult cmd_delete_dictionary_entry(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kDeleteDictionaryEntryArgs, state, args, delete_dictionary_entry);
+}
+
+CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kAddSnippetEntryArgs, state, args, add_snippet_entry);
+}
+
+CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kUpdateSnippetEntryArgs, state, args, update_snippet_entry);
+}
+
+CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kDeleteSnippetEntryArgs, state, args, delete_snippet_entry);
 }
 
 }  // namespace kavel

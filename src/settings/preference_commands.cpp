@@ -14,13 +14,11 @@ namespace {
 constexpr std::string_view kTarget = kSettingsLogTarget;
 
 // One text argument stored unchanged in one text field.
-CommandResult set_text(SettingsState& state, const IpcArgs& args, std::string_view key,
-                       std::string AppSettings::*field, std::string_view message, std::string_view log_field) {
-  auto value = ipc_string(args, key);
-  if (!value) return std::unexpected(std::move(value.error()));
+CommandResult set_text(SettingsState& state, const std::string& value, std::string AppSettings::*field,
+                       std::string_view message, std::string_view log_field) {
   return change_and_save(state, [&](AppSettings& s) {
-    s.*field = *value;
-    log_info(kTarget, message, {{log_field, *value}});
+    s.*field = value;
+    log_info(kTarget, message, {{log_field, value}});
   });
 }
 
@@ -31,11 +29,88 @@ CommandResult set_onboarding(SettingsState& state, bool completed, std::string_v
   });
 }
 
-template <class Enum, std::size_t N>
-JsonResult<Enum> ipc_enum(const IpcArgs& args, std::string_view key, const std::array<std::string_view, N>& names) {
-  auto index = ipc_variant(args, key, names);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<Enum>(*index);
+constexpr ArgSpec kUpdateDictationModeArgs[] = {{"mode", ArgKind::Variant, kDictationModeNames}};
+
+CommandResult update_dictation_mode(SettingsState& state, const CommandArgs& args) {
+  const auto mode = static_cast<DictationMode>(args.variant("mode"));
+  return change_and_save(state, [&](AppSettings& s) {
+    s.mode = mode;
+    log_info(kTarget, "Updated dictation mode", {{"mode", std::string(debug_name(mode))}});
+  });
+}
+
+constexpr ArgSpec kUpdateMicDeviceArgs[] = {{"deviceName", ArgKind::OptString}};
+
+CommandResult update_mic_device(SettingsState& state, const CommandArgs& args) {
+  const auto& device = args.optional_string("deviceName");
+  return change_and_save(state, [&](AppSettings& s) {
+    s.mic_device = device;
+    log_info(kTarget, "Updated audio input device preference", {{"mic_device", debug_optional(s.mic_device)}});
+  });
+}
+
+constexpr ArgSpec kUpdateInferenceEngineArgs[] = {{"engine", ArgKind::String}};
+
+CommandResult update_inference_engine(SettingsState& state, const CommandArgs& args) {
+  return set_text(state, args.string("engine"), &AppSettings::inference_engine, "Updated inference engine preference",
+                  "inference_engine");
+}
+
+constexpr ArgSpec kUpdateInjectionMethodArgs[] = {{"method", ArgKind::Variant, kInjectionMethodNames}};
+
+CommandResult update_injection_method(SettingsState& state, const CommandArgs& args) {
+  const auto method = static_cast<InjectionMethod>(args.variant("method"));
+  return change_and_save(state, [&](AppSettings& s) {
+    s.injection_method = method;
+    log_info(kTarget, "Updated text injection method preference", {{"method", std::string(debug_name(method))}});
+  });
+}
+
+constexpr ArgSpec kSetAutostartArgs[] = {{"enabled", ArgKind::Bool}};
+
+CommandResult set_autostart(SettingsState& state, const CommandArgs& args) {
+  const bool enabled = args.flag("enabled");
+  if (enabled) {
+    if (auto done = platform::enable_launch_at_login(); !done) {
+      return std::unexpected("Failed to enable autostart: " + done.error());
+    }
+    log_info(kTarget, "Enabled Windows launch at startup");
+  } else {
+    if (auto done = platform::disable_launch_at_login(); !done) {
+      return std::unexpected("Failed to disable autostart: " + done.error());
+    }
+    log_info(kTarget, "Disabled Windows launch at startup");
+  }
+  return change_and_save(state, [&](AppSettings& s) { s.start_on_boot = enabled; });
+}
+
+constexpr ArgSpec kUpdateCleanupTogglesArgs[] = {{"removeFillerWords", ArgKind::Bool},
+                                                 {"autoCapitalize", ArgKind::Bool},
+                                                 {"collapseRepeatedWords", ArgKind::Bool},
+                                                 {"spokenCommands", ArgKind::Bool}};
+
+CommandResult update_cleanup_toggles(SettingsState& state, const CommandArgs& args) {
+  const bool fillers = args.flag("removeFillerWords");
+  const bool capitalize = args.flag("autoCapitalize");
+  const bool repeated = args.flag("collapseRepeatedWords");
+  const bool commands = args.flag("spokenCommands");
+  return change_and_save(state, [&](AppSettings& s) {
+    s.remove_filler_words = fillers;
+    s.auto_capitalize = capitalize;
+    s.collapse_repeated_words = repeated;
+    s.spoken_commands = commands;
+    log_info(kTarget, "Updated cleanup rule toggles",
+             {{"remove_filler_words", flag_text(fillers)},
+              {"auto_capitalize", flag_text(capitalize)},
+              {"collapse_repeated_words", flag_text(repeated)},
+              {"spoken_commands", flag_text(commands)}});
+  });
+}
+
+constexpr ArgSpec kUpdateLanguageArgs[] = {{"language", ArgKind::String}};
+
+CommandResult update_language(SettingsState& state, const CommandArgs& args) {
+  return set_text(state, args.string("language"), &AppSettings::language, "Language preference updated", "language");
 }
 
 }  // namespace
@@ -51,26 +126,15 @@ CommandResult cmd_get_settings(SettingsState& state, const IpcArgs&) {
 }
 
 CommandResult cmd_update_dictation_mode(SettingsState& state, const IpcArgs& args) {
-  auto mode = ipc_enum<DictationMode>(args, "mode", kDictationModeNames);
-  if (!mode) return std::unexpected(std::move(mode.error()));
-  return change_and_save(state, [&](AppSettings& s) {
-    s.mode = *mode;
-    log_info(kTarget, "Updated dictation mode", {{"mode", std::string(debug_name(*mode))}});
-  });
+  return run_with_args(kUpdateDictationModeArgs, state, args, update_dictation_mode);
 }
 
 CommandResult cmd_update_mic_device(SettingsState& state, const IpcArgs& args) {
-  auto device = ipc_optional_string(args, "deviceName");
-  if (!device) return std::unexpected(std::move(device.error()));
-  return change_and_save(state, [&](AppSettings& s) {
-    s.mic_device = *device;
-    log_info(kTarget, "Updated audio input device preference", {{"mic_device", debug_optional(s.mic_device)}});
-  });
+  return run_with_args(kUpdateMicDeviceArgs, state, args, update_mic_device);
 }
 
 CommandResult cmd_update_inference_engine(SettingsState& state, const IpcArgs& args) {
-  return set_text(state, args, "engine", &AppSettings::inference_engine, "Updated inference engine preference",
-                  "inference_engine");
+  return run_with_args(kUpdateInferenceEngineArgs, state, args, update_inference_engine);
 }
 
 CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs&) {
@@ -89,12 +153,7 @@ CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs&) {
 }
 
 CommandResult cmd_update_injection_method(SettingsState& state, const IpcArgs& args) {
-  auto method = ipc_enum<InjectionMethod>(args, "method", kInjectionMethodNames);
-  if (!method) return std::unexpected(std::move(method.error()));
-  return change_and_save(state, [&](AppSettings& s) {
-    s.injection_method = *method;
-    log_info(kTarget, "Updated text injection method preference", {{"method", std::string(debug_name(*method))}});
-  });
+  return run_with_args(kUpdateInjectionMethodArgs, state, args, update_injection_method);
 }
 
 CommandResult cmd_complete_onboarding(SettingsState& state, const IpcArgs&) {
@@ -112,46 +171,15 @@ CommandResult cmd_is_autostart_enabled(const IpcArgs&) {
 }
 
 CommandResult cmd_set_autostart(SettingsState& state, const IpcArgs& args) {
-  auto enabled = ipc_bool(args, "enabled");
-  if (!enabled) return std::unexpected(std::move(enabled.error()));
-  if (*enabled) {
-    if (auto done = platform::enable_launch_at_login(); !done) {
-      return std::unexpected("Failed to enable autostart: " + done.error());
-    }
-    log_info(kTarget, "Enabled Windows launch at startup");
-  } else {
-    if (auto done = platform::disable_launch_at_login(); !done) {
-      return std::unexpected("Failed to disable autostart: " + done.error());
-    }
-    log_info(kTarget, "Disabled Windows launch at startup");
-  }
-  return change_and_save(state, [&](AppSettings& s) { s.start_on_boot = *enabled; });
+  return run_with_args(kSetAutostartArgs, state, args, set_autostart);
 }
 
 CommandResult cmd_update_cleanup_toggles(SettingsState& state, const IpcArgs& args) {
-  auto fillers = ipc_bool(args, "removeFillerWords");
-  if (!fillers) return std::unexpected(std::move(fillers.error()));
-  auto capitalize = ipc_bool(args, "autoCapitalize");
-  if (!capitalize) return std::unexpected(std::move(capitalize.error()));
-  auto repeated = ipc_bool(args, "collapseRepeatedWords");
-  if (!repeated) return std::unexpected(std::move(repeated.error()));
-  auto commands = ipc_bool(args, "spokenCommands");
-  if (!commands) return std::unexpected(std::move(commands.error()));
-  return change_and_save(state, [&](AppSettings& s) {
-    s.remove_filler_words = *fillers;
-    s.auto_capitalize = *capitalize;
-    s.collapse_repeated_words = *repeated;
-    s.spoken_commands = *commands;
-    log_info(kTarget, "Updated cleanup rule toggles",
-             {{"remove_filler_words", flag_text(*fillers)},
-              {"auto_capitalize", flag_text(*capitalize)},
-              {"collapse_repeated_words", flag_text(*repeated)},
-              {"spoken_commands", flag_text(*commands)}});
-  });
+  return run_with_args(kUpdateCleanupTogglesArgs, state, args, update_cleanup_toggles);
 }
 
 CommandResult cmd_update_language(SettingsState& state, const IpcArgs& args) {
-  return set_text(state, args, "language", &AppSettings::language, "Language preference updated", "language");
+  return run_with_args(kUpdateLanguageArgs, state, args, update_language);
 }
 
 }  // namespace kavel

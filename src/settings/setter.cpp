@@ -10,14 +10,12 @@ CommandResult save_and_reply(const SettingsSnapshot& snapshot, CommandReply repl
   return reply;
 }
 
-CommandResult set_flag(SettingsState& state, const IpcArgs& args, const FlagSetter& setter) {
-  auto value = ipc_bool(args, setter.key);
-  if (!value) return std::unexpected(std::move(value.error()));
+CommandResult set_flag(SettingsState& state, bool value, const FlagSetter& setter) {
   return change_and_save(
       state,
       [&](AppSettings& s) {
-        s.*setter.field = *value;
-        log_info(kSettingsLogTarget, setter.message, {{setter.log_field, flag_text(*value)}});
+        s.*setter.field = value;
+        log_info(kSettingsLogTarget, setter.message, {{setter.log_field, flag_text(value)}});
       },
       [&] {
         if (setter.after_change != nullptr) setter.after_change();

@@ -32,7 +32,7 @@ CommandResult change_and_save(SettingsState& state, Change&& change) {
   return change_and_save(state, std::forward<Change>(change), [] {});
 }
 
-// A command that reads one flag argument, stores it in one boolean field, logs one line whose
+// A command that takes one flag argument, stores it in one boolean field, logs one line whose
 // one field carries the new value and, when set, runs `after_change` outside the lock before
 // the save.
 struct FlagSetter {
@@ -43,11 +43,16 @@ struct FlagSetter {
   std::string_view log_field;
   void (*after_change)() = nullptr;
 };
-CommandResult set_flag(SettingsState& state, const IpcArgs& args, const FlagSetter& setter);
+CommandResult set_flag(SettingsState& state, bool value, const FlagSetter& setter);
+
+template <const auto& Setters, std::size_t Index>
+inline constexpr ArgSpec kFlagSetterArgs[] = {{Setters[Index].key, ArgKind::Bool}};
 
 template <const auto& Setters, std::size_t Index>
 CommandResult run_flag_setter(SettingsState& state, const IpcArgs& args) {
-  return set_flag(state, args, Setters[Index]);
+  return run_with_args(kFlagSetterArgs<Setters, Index>, state, args, [](SettingsState& s, const CommandArgs& values) {
+    return set_flag(s, values.flag(Setters[Index].key), Setters[Index]);
+  });
 }
 
 // The command rows of a table of flag setters (a constexpr array of FlagSetter with static
@@ -55,9 +60,8 @@ CommandResult run_flag_setter(SettingsState& state, const IpcArgs& args) {
 template <const auto& Setters>
 std::vector<CommandSpec> flag_setter_commands() {
   return []<std::size_t... Index>(std::index_sequence<Index...>) {
-    return std::vector<CommandSpec>{CommandSpec{Setters[Index].command, StateKind::Settings, Exec::Sync,
-                                                {{Setters[Index].key, ArgKind::Bool}}, nullptr,
-                                                run_flag_setter<Setters, Index>}...};
+    return std::vector<CommandSpec>{
+        CommandSpec{Setters[Index].command, StateKind::Settings, Exec::Sync, nullptr, run_flag_setter<Setters, Index>}...};
   }(std::make_index_sequence<std::size(Setters)>{});
 }
 

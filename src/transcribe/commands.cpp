@@ -19,6 +19,39 @@ constexpr FlagSetter kTranscribeFlags[] = {
      "gpu_acceleration", unload_whisper_model},
 };
 
+constexpr ArgSpec kSetActiveModelArgs[] = {{"modelName", ArgKind::String}};
+constexpr ArgSpec kIdleTimeoutArgs[] = {{"seconds", ArgKind::U64}};
+constexpr ArgSpec kTranscribeAudioArgs[] = {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}};
+
+CommandResult set_active_model(SettingsState& state, const CommandArgs& args) {
+  const std::string& name = args.string("modelName");
+  if (auto checked = check_model_name(name); !checked) return std::unexpected(std::move(checked.error()));
+  return change_and_save(
+      state,
+      [&](AppSettings& s) {
+        s.model_name = name;
+        if (auto engine = engine_for_model_name(name)) s.inference_engine = std::string(*engine);
+        log_info(kSettingsLogTarget, "Active speech model & engine updated",
+                 {{"model", name}, {"engine", s.inference_engine}});
+      },
+      unload_whisper_model);
+}
+
+CommandResult set_idle_timeout(const CommandArgs& args) {
+  update_idle_timeout(args.u64("seconds"));
+  return CommandReply(nullptr);
+}
+
+CommandResult transcribe_audio(const CommandArgs& args) {
+  const std::string model_name = args.optional_string("modelName").value_or(std::string(kDefaultModelFileName));
+  if (auto checked = check_model_name(model_name); !checked) return std::unexpected(std::move(checked.error()));
+  if (auto submitted = submit_transcription_job(args.f32_array("samples"), resolve_model_path(model_name).string());
+      !submitted) {
+    return std::unexpected(std::move(submitted.error()));
+  }
+  return CommandReply(nullptr);
+}
+
 }  // namespace
 
 std::optional<std::string_view> engine_for_model_name(std::string_view model_name) {
@@ -29,18 +62,7 @@ std::optional<std::string_view> engine_for_model_name(std::string_view model_nam
 }
 
 CommandResult cmd_set_active_model(SettingsState& state, const IpcArgs& args) {
-  auto name = ipc_string(args, "modelName");
-  if (!name) return std::unexpected(std::move(name.error()));
-  if (auto checked = check_model_name(*name); !checked) return std::unexpected(std::move(checked.error()));
-  return change_and_save(
-      state,
-      [&](AppSettings& s) {
-        s.model_name = *name;
-        if (auto engine = engine_for_model_name(*name)) s.inference_engine = std::string(*engine);
-        log_info(kSettingsLogTarget, "Active speech model & engine updated",
-                 {{"model", *name}, {"engine", s.inference_engine}});
-      },
-      unload_whisper_model);
+  return run_with_args(kSetActiveModelArgs, state, args, set_active_model);
 }
 
 CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_process_memory()); }
@@ -53,36 +75,23 @@ CommandResult cmd_trim_working_set(const IpcArgs&) {
 }
 
 CommandResult cmd_update_idle_timeout(const IpcArgs& args) {
-  auto seconds = ipc_u64(args, "seconds");
-  if (!seconds) return std::unexpected(std::move(seconds.error()));
-  update_idle_timeout(*seconds);
-  return CommandReply(nullptr);
+  return run_with_args(kIdleTimeoutArgs, args, set_idle_timeout);
 }
 
 CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args) {
-  auto samples = ipc_f32_array(args, "samples");
-  if (!samples) return std::unexpected(std::move(samples.error()));
-  auto name = ipc_optional_string(args, "modelName");
-  if (!name) return std::unexpected(std::move(name.error()));
-  const std::string model_name = name->value_or(std::string(kDefaultModelFileName));
-  if (auto checked = check_model_name(model_name); !checked) return std::unexpected(std::move(checked.error()));
-  if (auto submitted = submit_transcription_job(std::move(*samples), resolve_model_path(model_name).string());
-      !submitted) {
-    return std::unexpected(std::move(submitted.error()));
-  }
-  return CommandReply(nullptr);
+  return run_with_args(kTranscribeAudioArgs, args, transcribe_audio);
 }
 
 std::span<const CommandSpec> transcribe_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands = [] {
     std::vector<CommandSpec> rows{
-      {"get_process_memory", StateKind::None, Exec::Sync, {}, cmd_get_process_memory},
-      {"unload_model", StateKind::None, Exec::Sync, {}, cmd_unload_model},
-      {"trim_working_set", StateKind::None, Exec::Sync, {}, cmd_trim_working_set},
-      {"update_idle_timeout", StateKind::None, Exec::Sync, {{"seconds", ArgKind::U64}}, cmd_update_idle_timeout},
-      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}}, cmd_trigger_transcribe_audio},
-      {"set_active_model", StateKind::Settings, Exec::Sync, {{"modelName", ArgKind::String}}, nullptr, cmd_set_active_model},
+      {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
+      {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
+      {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},
+      {"update_idle_timeout", StateKind::None, Exec::Sync, cmd_update_idle_timeout},
+      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, cmd_trigger_transcribe_audio},
+      {"set_active_model", StateKind::Settings, Exec::Sync, nullptr, cmd_set_active_model},
     };
     for (auto& row : flag_setter_commands<kTranscribeFlags>()) rows.push_back(std::move(row));
     return rows;

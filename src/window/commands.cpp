@@ -17,24 +17,29 @@ CommandResult cmd_hide_settings(const IpcArgs&) { return null_reply(hide_setting
 CommandResult cmd_show_overlay(const IpcArgs&) { return null_reply(show_overlay()); }
 CommandResult cmd_hide_overlay(const IpcArgs&) { return null_reply(hide_overlay()); }
 
-CommandResult cmd_update_overlay_position(SettingsState& state, const IpcArgs& args) {
-  auto position = ipc_string(args, "position");
-  if (!position) return std::unexpected(std::move(position.error()));
-  auto reply = change_and_save(state, [&](AppSettings& s) { s.overlay_position = *position; });
+constexpr ArgSpec kOverlayPositionArgs[] = {{"position", ArgKind::String}};
+
+CommandResult update_overlay_position(SettingsState& state, const CommandArgs& args) {
+  const std::string& position = args.string("position");
+  auto reply = change_and_save(state, [&](AppSettings& s) { s.overlay_position = position; });
   // The overlay moves only once the new place is stored.
-  if (reply) reposition_overlay_window(*position);
+  if (reply) reposition_overlay_window(position);
   return reply;
+}
+
+CommandResult cmd_update_overlay_position(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(kOverlayPositionArgs, state, args, update_overlay_position);
 }
 
 }  // namespace
 
 std::span<const CommandSpec> window_commands() {
   static const std::vector<CommandSpec> commands{
-      {"show_settings", StateKind::None, Exec::Sync, {}, cmd_show_settings},
-      {"hide_settings", StateKind::None, Exec::Sync, {}, cmd_hide_settings},
-      {"show_overlay", StateKind::None, Exec::Sync, {}, cmd_show_overlay},
-      {"hide_overlay", StateKind::None, Exec::Sync, {}, cmd_hide_overlay},
-      {"update_overlay_position", StateKind::Settings, Exec::Sync, {{"position", ArgKind::String}}, nullptr, cmd_update_overlay_position},
+      {"show_settings", StateKind::None, Exec::Sync, cmd_show_settings},
+      {"hide_settings", StateKind::None, Exec::Sync, cmd_hide_settings},
+      {"show_overlay", StateKind::None, Exec::Sync, cmd_show_overlay},
+      {"hide_overlay", StateKind::None, Exec::Sync, cmd_hide_overlay},
+      {"update_overlay_position", StateKind::Settings, Exec::Sync, nullptr, cmd_update_overlay_position},
   };
   return commands;
 }
