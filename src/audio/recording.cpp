@@ -8,11 +8,11 @@
 #include "audio/processor.h"
 #include "audio/wav.h"
 #include "core/clock.h"
+#include "core/file_io.h"
 #include "core/log.h"
 #include "platform/audio_capture.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "settings/file_io.h"
 
 namespace kavel {
 namespace {

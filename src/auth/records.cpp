@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "auth/auth.h"
+#include "core/file_io.h"
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "platform/paths.h"
-#include "settings/file_io.h"
 
 namespace kavel {
 namespace auth_records {

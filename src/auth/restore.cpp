@@ -6,9 +6,9 @@
 #include "auth/auth.h"
 #include "auth/internal/common.h"
 #include "auth/internal/records.h"
+#include "core/file_io.h"
 #include "core/log.h"
 #include "core/unicode.h"
-#include "settings/file_io.h"
 #include "settings/storage.h"
 
 namespace kavel {

@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 
 #include "core/clock.h"
+#include "core/file_io.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "platform/paths.h"
-#include "settings/file_io.h"
 #include "settings/setter.h"
 #include "settings/state.h"
 

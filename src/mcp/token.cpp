@@ -6,10 +6,10 @@
 
 #include "core/crypto.h"
 #include "core/encoding.h"
+#include "core/file_io.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "platform/paths.h"
-#include "settings/file_io.h"
 #include "settings/storage.h"
 
 namespace kavel {

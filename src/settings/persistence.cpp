@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "core/file_io.h"
 #include "core/log.h"
 #include "platform/paths.h"
 #include "settings/events.h"
-#include "settings/file_io.h"
 #include "settings/settings_json.h"
 
 namespace kavel {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
+#include "core/file_io.h"
 #include "settings/events.h"
-#include "settings/file_io.h"
 #include "settings/settings_fixture.h"
 
 namespace kavel {

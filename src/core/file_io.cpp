@@ -1,4 +1,4 @@
-#include "settings/file_io.h"
+#include "core/file_io.h"
 
 #include <cerrno>
 #include <chrono>
