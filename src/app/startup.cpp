@@ -20,7 +20,6 @@
 #include "app/setup.h"
 #include "platform/shell_app.h"
 #include "profiles/profiles.h"
-#include "settings/events.h"
 #include "transcribe/engine_log.h"
 
 namespace kavel {
@@ -55,8 +54,6 @@ int run(std::span<const std::string> args) {
   log_info(kLogTarget, "Starting Kavel Desktop Application (On-Device Windows Dictation)");
 
   register_shared_states();
-  // The settings module's events ("settings-updated") go to every window through the shell.
-  set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
   platform::ShellHandlers handlers;
   handlers.invoke = [](platform::Invocation& call) { return dispatch_invoke(call); };
   handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] { return setup_app(arguments); };

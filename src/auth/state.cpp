@@ -3,7 +3,7 @@
 #include "auth/auth.h"
 #include "auth/internal/common.h"
 #include "core/log.h"
-#include "settings/events.h"
+#include "platform/shell.h"
 
 namespace kavel {
 namespace {
@@ -76,7 +76,7 @@ AuthStateSnapshot signed_in_snapshot(UserProfile profile) {
 }
 
 std::expected<void, std::string> emit_auth_state_changed(const AuthStateSnapshot& snapshot) {
-  return emit_event(kAuthStateChangedEvent, auth_snapshot_to_json(snapshot).dump());
+  return platform::emit_event(kAuthStateChangedEvent, auth_snapshot_to_json(snapshot).dump());
 }
 
 }  // namespace kavel

@@ -52,14 +52,12 @@ class Auth : public testing::Test {
     std::filesystem::remove_all(config_dir_);
     fake::set_app_config_dir(config_dir_);
     fake::add_window("settings");
-    set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
     SharedAuthState& shared = register_auth_state();
     shared.state.clear_poison();
     **shared.state.lock() = AuthState{};
     set_auth_timeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(3000)});
   }
   ~Auth() override {
-    set_event_emitter({});
     fake::reset_all();
     std::filesystem::remove_all(config_dir_);
   }

@@ -278,25 +278,22 @@ TEST_F(Persistence, ConcurrentSettersLeaveTheLastRecordOnDisk) {
 }
 
 TEST_F(Persistence, VoiceCommandChangesAreSavedAndBroadcast) {
-  std::vector<std::pair<std::string, std::string>> events;
-  set_event_emitter([&](std::string_view event, const std::string& payload) -> std::expected<void, std::string> {
-    events.emplace_back(event, payload);
-    return {};
-  });
   change_settings_and_notify(&state_, [](AppSettings& s) { s.is_paused = true; });
-  set_event_emitter(nullptr);
+  const auto events = platform::fake::emitted_events();
 
   EXPECT_TRUE(current().is_paused);
   EXPECT_EQ(saved(), current());
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].first, "settings-updated");
-  EXPECT_EQ(events[0].second, settings_to_json(current()));  // the get_settings reply, byte for byte
+  EXPECT_EQ(events[0].name, "settings-updated");
+  EXPECT_EQ(events[0].payload_json, settings_to_json(current()));  // the get_settings reply, byte for byte
 
   poison_settings_lock();
   change_settings_and_notify(&state_, [](AppSettings& s) { s.language = "de"; });
   change_settings_and_notify(nullptr, [](AppSettings& s) { s.language = "de"; });
   EXPECT_EQ(saved()->language, "auto");
-  EXPECT_FALSE(emit_settings_updated(default_settings()));  // no emitter installed
+  EXPECT_EQ(platform::fake::emitted_events().size(), 1u);
+  platform::fake::set_emit_failure("no shell");
+  EXPECT_FALSE(emit_settings_updated(default_settings()));  // the shell refuses
 }
 
 TEST(FileIo, OnlyAMissingFileCountsAsNotFound) {

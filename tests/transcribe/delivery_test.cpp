@@ -217,14 +217,12 @@ TEST_F(Delivery, EachCommandReportsItsLabelAndState) {
 }
 
 TEST_F(Delivery, SettingsCommandsSaveAndNotify) {
-  set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
   execute_voice_command(kJob, *parse_voice_command("switch to spanish"));
   EXPECT_EQ(find_settings_state()->settings.lock().value()->language, "es");
   EXPECT_EQ(events_named("settings-updated").at(0)["language"], "es");
   EXPECT_EQ(events_named("dictation-state").at(0)["message"], "Language: Spanish");
   execute_voice_command(kJob, *parse_voice_command("pause dictation"));
   EXPECT_TRUE(find_settings_state()->settings.lock().value()->is_paused);
-  set_event_emitter(nullptr);
 }
 
 TEST_F(Delivery, AddressesGoToTheBrowserAndProgramsOnlyFromTheLaunchTable) {

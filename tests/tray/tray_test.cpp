@@ -128,7 +128,6 @@ TEST_F(TrayTest, PauseFlipsThePreferenceSavesItAndSendsSettingsUpdated) {
   const auto config = std::filesystem::temp_directory_path() / ("kavel-tray-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(config);
   fake::set_app_config_dir(config);
-  set_event_emitter([](std::string_view event, const std::string& payload) { return platform::emit_event(event, payload); });
   SettingsState& state = register_settings_state(default_settings());
   (**state.settings.lock()).is_paused = false;
   ASSERT_TRUE(create_tray());
@@ -150,7 +149,6 @@ TEST_F(TrayTest, PauseFlipsThePreferenceSavesItAndSendsSettingsUpdated) {
     if (record.message == "Tray menu: 'Pause/Resume' toggled") logged.push_back(*record.field("paused"));
   }
   EXPECT_EQ(logged, (std::vector<std::string>{"true", "false"}));
-  set_event_emitter(nullptr);
   std::filesystem::remove_all(config);
 }
 
