@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/process/process.h"
+#include "os/process.h"
 
 namespace kavel {
 namespace {
@@ -15,21 +15,21 @@ constexpr int kMaxFrames = 128;
 // calls from a signal handler free of allocation.
 const bool g_unwinder_loaded = [] {
   void* frame = nullptr;
-  platform::capture_stack_frames(&frame, 1);
+  os::capture_stack_frames(&frame, 1);
   return true;
 }();
 
 }  // namespace
 
 std::vector<std::string> Backtrace::lines() const {
-  std::vector<std::string> out = platform::describe_stack_frames(frames.data(), static_cast<int>(frames.size()));
+  std::vector<std::string> out = os::describe_stack_frames(frames.data(), static_cast<int>(frames.size()));
   for (std::size_t i = 0; i < out.size(); ++i) out[i] = fmt::format("{:>4}: {}", i, out[i]);
   return out;
 }
 
 Backtrace capture_backtrace(int skip_frames) {
   void* raw[kMaxFrames];
-  const int count = platform::capture_stack_frames(raw, kMaxFrames);
+  const int count = os::capture_stack_frames(raw, kMaxFrames);
   const int skip = std::min(count, 1 + std::max(skip_frames, 0));  // 1: this function
   return Backtrace{std::vector<void*>(raw + skip, raw + count)};
 }
@@ -38,8 +38,8 @@ std::vector<std::string> current_backtrace_lines() { return capture_backtrace(1)
 
 void write_backtrace_to_fd(int fd) noexcept {
   void* raw[kMaxFrames];
-  const int count = platform::capture_stack_frames(raw, kMaxFrames);
-  platform::write_stack_frames(fd, raw, count);
+  const int count = os::capture_stack_frames(raw, kMaxFrames);
+  os::write_stack_frames(fd, raw, count);
 }
 
 std::string format_source_location(const std::source_location& where) {

@@ -11,7 +11,7 @@
 
 #include "core/clock.h"
 #include "core/unicode.h"
-#include "platform/process/files.h"
+#include "os/files.h"
 
 namespace kavel {
 namespace fs = std::filesystem;
@@ -83,7 +83,7 @@ std::expected<std::string, FileReadError> read_text_file(const fs::path& path) {
   if (ec) return std::unexpected(FileReadError{FileReadErrorKind::Failed, ec.message()});
   // Only a regular file is read, and only up to the limit: a pipe or a device under the name
   // (a link to /dev/zero, say) would otherwise hang the reader or fill the memory.
-  auto opened = platform::open_regular_file(path);
+  auto opened = os::open_regular_file(path);
   if (!opened) return std::unexpected(FileReadError{FileReadErrorKind::Failed, std::move(opened.error())});
   const File file(*opened);
   auto read = read_up_to(file.get(), kTextFileReadLimit);
@@ -102,7 +102,7 @@ std::expected<void, FileWriteError> write_file_atomically(const fs::path& path, 
   }
   // A new file under a name no one else chose: an existing temporary file, or a link planted
   // under its name, is never written through.
-  auto temporary = platform::create_new_file(path.string() + ".", ".tmp");
+  auto temporary = os::create_new_file(path.string() + ".", ".tmp");
   if (!temporary) return std::unexpected(FileWriteError{FileWriteStep::Create, std::move(temporary.error())});
   auto written = write_whole(temporary->file, text);
   std::error_code ec;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/process/process.h"
+#include "os/process.h"
 
 namespace kavel {
 namespace {
@@ -26,7 +26,7 @@ std::shared_ptr<const ThreadFaultHook> installed_hook() {
   return g_hook;
 }
 
-bool is_main_thread() { return platform::current_thread_is_main(); }
+bool is_main_thread() { return os::current_thread_is_main(); }
 
 // The longest prefix of at most `max_bytes` bytes that does not split a UTF-8 sequence.
 std::string cut_at_utf8_boundary(const std::string& text, std::size_t max_bytes) {
@@ -65,7 +65,7 @@ ThreadFaultReport build_report(const std::exception_ptr& error, const std::sourc
 void thread_entry(std::string name, std::move_only_function<void()> fn) {
   try {
     t_thread_name = name;
-    platform::set_current_thread_os_name(cut_at_utf8_boundary(name, kOsThreadNameBytes).c_str());
+    os::set_current_thread_os_name(cut_at_utf8_boundary(name, kOsThreadNameBytes).c_str());
     fn();
   } catch (...) {
     report_current_exception();

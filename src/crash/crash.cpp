@@ -11,8 +11,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "crash/internal/fatal_signal.h"
+#include "os/process.h"
 #include "platform/paths.h"
-#include "platform/process/process.h"
 
 namespace kavel {
 namespace {
@@ -37,7 +37,7 @@ std::string join_lines(const std::vector<std::string>& lines) {
 }
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
-  platform::write_whole_file_raw(path.c_str(), text.data(), text.size());
+  os::write_whole_file_raw(path.c_str(), text.data(), text.size());
 }
 
 [[noreturn]] void on_terminate() noexcept {
@@ -78,11 +78,11 @@ std::string format_crash_report(const CrashReport& report) {
 void write_crash_report_files(const std::string& text, std::uint64_t timestamp, const std::filesystem::path& log_folder,
                               const std::optional<std::filesystem::path>& second_folder) {
   const std::string name = fmt::format("crash_{}.log", timestamp);
-  platform::make_directories_raw(log_folder.c_str());
+  os::make_directories_raw(log_folder.c_str());
   write_file(log_folder / name, text);
   write_file(log_folder / "latest_crash.log", text);
   if (second_folder) {
-    platform::make_directories_raw(second_folder->c_str());
+    os::make_directories_raw(second_folder->c_str());
     write_file(*second_folder / name, text);
   }
 }
@@ -93,7 +93,7 @@ void crash_report_hook(const ThreadFaultReport& fault, const std::optional<std::
                            fault.backtrace.empty() ? std::string("(no frames captured)") : join_lines(fault.backtrace)};
   const std::string text = format_crash_report(report);
   const std::string to_stderr = text + "\n";
-  platform::write_raw(platform::kRawStandardError, to_stderr.data(), to_stderr.size());
+  os::write_raw(os::kRawStandardError, to_stderr.data(), to_stderr.size());
   log_error(kLogTarget, "FATAL: Application panicked",
             {{"payload", report.reason}, {"location", report.location}, {"thread", report.thread}});
   write_crash_report_files(text, report.timestamp, log_directory(), second_folder);

@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "core/threads.h"
-#include "platform/process/process.h"
+#include "os/process.h"
 
 // Everything below that runs inside the handler uses only the fault-safe calls of the platform
 // layer and writes into fixed buffers: no allocation, no locks, no stdio, no environment.
 namespace kavel::crash_detail {
 namespace {
 
-using platform::RawFile;
+using os::RawFile;
 
 constexpr std::size_t kPathBytes = 4096;
 constexpr const char* kRule = "================================================================================";
@@ -72,25 +72,25 @@ int g_frame_count = 0;
 
 // One destination: the report head, the backtrace, the closing rule.
 void write_report(RawFile file, const FixedText& head) {
-  platform::write_raw(file, head.c_str(), head.size());
-  platform::write_stack_frames(file, g_frames, g_frame_count);
-  platform::write_raw(file, kRule, std::strlen(kRule));
-  platform::write_raw(file, "\n", 1);
+  os::write_raw(file, head.c_str(), head.size());
+  os::write_stack_frames(file, g_frames, g_frame_count);
+  os::write_raw(file, kRule, std::strlen(kRule));
+  os::write_raw(file, "\n", 1);
 }
 
 void write_report_file(const char* folder, const char* name, const FixedText& head) {
   char path_buffer[kPathBytes + 64];
   FixedText path(path_buffer, sizeof path_buffer);
   path.add(folder).add("/").add(name);
-  const RawFile file = platform::open_raw_file(path.c_str());
-  if (file == platform::kInvalidRawFile) return;
+  const RawFile file = os::open_raw_file(path.c_str());
+  if (file == os::kInvalidRawFile) return;
   write_report(file, head);
-  platform::close_raw_file(file);
+  os::close_raw_file(file);
 }
 
-void write_all_reports(const platform::FatalFault& fault) noexcept {
-  const std::uint64_t timestamp = platform::unix_seconds_raw();
-  g_frame_count = platform::capture_stack_frames(g_frames, kMaxFrames);
+void write_all_reports(const os::FatalFault& fault) noexcept {
+  const std::uint64_t timestamp = os::unix_seconds_raw();
+  g_frame_count = os::capture_stack_frames(g_frames, kMaxFrames);
   static char head_buffer[8192];
   FixedText head(head_buffer, sizeof head_buffer);
   head.add(kRule).add("\nKAVEL CRASH REPORT\n").add(kRule).add("\nTimestamp (Unix): ").add_decimal(timestamp);
@@ -100,17 +100,17 @@ void write_all_reports(const platform::FatalFault& fault) noexcept {
   if (fault.has_address) head.add(" at address ").add_hex(fault.address);
   head.add("\n\nBacktrace:\n");
 
-  write_report(platform::kRawStandardError, head);
-  platform::write_raw(platform::kRawStandardError, "\n", 1);
+  write_report(os::kRawStandardError, head);
+  os::write_raw(os::kRawStandardError, "\n", 1);
 
   char name_buffer[64];
   FixedText name(name_buffer, sizeof name_buffer);
   name.add("crash_").add_decimal(timestamp).add(".log");
-  platform::make_directories_raw(g_log_folder);
+  os::make_directories_raw(g_log_folder);
   write_report_file(g_log_folder, name.c_str(), head);
   write_report_file(g_log_folder, "latest_crash.log", head);
   if (g_second_folder[0] != '\0') {
-    platform::make_directories_raw(g_second_folder);
+    os::make_directories_raw(g_second_folder);
     write_report_file(g_second_folder, name.c_str(), head);
   }
 }
@@ -132,9 +132,9 @@ void install_fatal_signal_handlers(const std::filesystem::path& log_folder,
   } else {
     g_second_folder[0] = '\0';
   }
-  platform::install_fatal_fault_handler(write_all_reports);
+  os::install_fatal_fault_handler(write_all_reports);
 }
 
-void release_abort_handler() noexcept { platform::release_abort_handler(); }
+void release_abort_handler() noexcept { os::release_abort_handler(); }
 
 }  // namespace kavel::crash_detail

@@ -21,7 +21,7 @@ extern "C" {
 #include "audio/resampler.h"
 #include "core/log.h"
 #include "core/service_url.h"
-#include "platform/process/files.h"
+#include "os/files.h"
 
 namespace kavel {
 namespace {
@@ -364,7 +364,7 @@ std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& pa
   const std::string local = local_file_path(path);
   // A named pipe or a device would block the job's worker, and every job queued behind it, in
   // the open or the first read; only a regular file is opened.
-  auto file = platform::open_regular_file(local);
+  auto file = os::open_regular_file(local);
   if (!file) return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, file.error()));
   input.file.reset(*file);
   if (auto opened = open_container(input, local); !opened) {

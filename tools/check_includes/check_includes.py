@@ -2,7 +2,7 @@
 """Checks the include rules between the modules under src/.
 
 A module is a folder directly under src/ (the platform layer's subfolders, such as
-platform/linux or platform/process, are modules of their own: they are the libraries the
+platform/linux or platform/net, are modules of their own: they are the libraries the
 platform headers are split into). A module may include any header of another module except
 the files under an `internal/` folder, which only the module itself includes. The modules'
 includes must not form a cycle.

@@ -1,9 +1,10 @@
 #pragma once
-// The operating system's process services that core and the crash hook need: naming threads,
-// catching fatal faults, and writing crash reports with calls that are safe inside a fault
-// handler (no allocation, no locks, no stdio). Unlike the rest of the platform layer these have
-// no test double: tests rely on real thread names and on real faults ending the process, so unit
-// tests and the application link the same library, kavel_platform_process.
+// The process layer below core: the operating system's process services that core and the crash
+// hook need: naming threads, catching fatal faults, and writing crash reports with calls that are
+// safe inside a fault handler (no allocation, no locks, no stdio). Unlike the platform layer
+// (src/platform, which sits above core) these have no test double: tests rely on real thread
+// names and on real faults ending the process, so unit tests and the application link the same
+// library, kavel_os.
 //
 // Everything here depends on nothing of the system's own, so core can call it.
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kavel::platform {
+namespace kavel::os {
 
 // True on the process's first thread.
 bool current_thread_is_main() noexcept;
@@ -83,4 +84,4 @@ std::vector<std::string> describe_stack_frames(void* const* frames, int count);
 // The wall clock in Unix seconds; 0 before 1970 or when unreadable.
 std::uint64_t unix_seconds_raw() noexcept;
 
-}  // namespace kavel::platform
+}  // namespace kavel::os

@@ -17,10 +17,10 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/process/process.h"
+#include "os/process.h"
 
 // Everything that runs inside the signal handler uses only async-signal-safe calls.
-namespace kavel::platform {
+namespace kavel::os {
 namespace {
 
 constexpr std::array kFatalSignals{SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
@@ -202,4 +202,4 @@ std::uint64_t unix_seconds_raw() noexcept {
   return static_cast<std::uint64_t>(now.tv_sec);
 }
 
-}  // namespace kavel::platform
+}  // namespace kavel::os

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/process/files.h"
+#include "os/files.h"
 
-namespace kavel::platform {
+namespace kavel::os {
 namespace {
 
 std::string system_error_text(int error) { return std::generic_category().message(error); }
@@ -76,4 +76,4 @@ std::expected<NewFile, std::string> create_new_file(const std::string& prefix, s
   return std::unexpected(system_error_text(EEXIST));
 }
 
-}  // namespace kavel::platform
+}  // namespace kavel::os

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavel::platform {
+namespace kavel::os {
 
 // Opens `path` for reading, following links, when what it names is a regular file. Nothing else
 // is waited on or read: a directory is refused with the system's "Is a directory", a named pipe,
@@ -33,4 +33,4 @@ struct NewFile {
 // Fails with the system's error text.
 std::expected<NewFile, std::string> create_new_file(const std::string& prefix, std::string_view suffix);
 
-}  // namespace kavel::platform
+}  // namespace kavel::os
