@@ -3,7 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "core/json.h"
 #include "core/json_reader.h"
 #include "platform/paths.h"
