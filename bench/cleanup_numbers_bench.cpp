@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "llm/generation.h"
+#include "llm/internal/generation.h"
 #include "llm/internal/llama_binding.h"
 #include "llm/llm.h"
 #include "testmodels/llm_model.h"

@@ -6,7 +6,7 @@
 
 #include "audio/capture.h"
 #include "auth/auth.h"
-#include "cleanup/snippets.h"
+#include "cleanup/cleanup.h"
 #include "core/log.h"
 #include "core/threads.h"
 #include "hotkey/hotkey.h"

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "auth/internal/common.h"
 #include "core/log.h"
 #include "core/unicode.h"

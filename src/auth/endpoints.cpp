@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "core/log.h"
 #include "core/service_url.h"
 #include "core/unicode.h"

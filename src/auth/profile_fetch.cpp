@@ -1,6 +1,6 @@
 // Completing a user profile from the identity service's account lookup and the site's user
 // endpoint. Both are best effort: a source that fails is skipped without a word.
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "auth/internal/common.h"
 #include "auth/internal/records.h"
 #include "core/unicode.h"

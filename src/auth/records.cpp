@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "core/file_io.h"
 #include "core/json.h"
 #include "core/json_reader.h"

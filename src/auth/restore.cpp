@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "auth/internal/common.h"
 #include "auth/internal/records.h"
 #include "core/file_io.h"

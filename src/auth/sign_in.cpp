@@ -1,7 +1,7 @@
 // Browser sign-in: starting an attempt, and completing it from the kavel://auth link.
 #include <fmt/format.h>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "auth/internal/common.h"
 #include "auth/internal/records.h"
 #include "core/crypto.h"

@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "auth/internal/common.h"
 #include "core/log.h"
 #include "platform/shell.h"

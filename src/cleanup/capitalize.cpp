@@ -2,9 +2,9 @@
 #include <array>
 #include <optional>
 
-#include "cleanup/prose_util.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/prose_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/words_util.h"
-#include "cleanup/utilities.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/words_util.h"
+#include "cleanup/internal/utilities.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -1,8 +1,8 @@
 // Developer mode: spoken programming vocabulary ("fat arrow", "open paren", "dash dash verbose")
 // becomes symbols. The case styles run first, so identifiers are joined before the operators.
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/words_util.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 

@@ -1,7 +1,7 @@
 // Spoken developer shorthand: comment markers, fenced code blocks, arrows, glyphs, mentions and
 // two stock e-mail sentences.
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 

@@ -1,6 +1,6 @@
 // What speech models emit for silence or noise, and the words a speaker takes back.
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 
 namespace kavel {
 namespace {

@@ -1,7 +1,7 @@
 // Spoken key combinations as key caps, shell prompts, highlights and details blocks, then one
 // leading writing directive (e-mail, bulleted list, professional or concise tone) that rewrites
 // the whole text.
-#include "cleanup/directives.h"
+#include "cleanup/internal/directives.h"
 
 #include <fmt/format.h>
 
@@ -9,11 +9,11 @@
 #include <span>
 #include <utility>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/patterns.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {

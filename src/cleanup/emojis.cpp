@@ -1,9 +1,9 @@
 // Spoken emoji names ("fire emoji", "the rocket emoji") become the emoji characters.
 #include <string_view>
 
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/words_util.h"
 #include "core/regex.h"
 
 namespace kavel {

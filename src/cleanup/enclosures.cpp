@@ -1,8 +1,8 @@
 // Spoken enclosures: "in quotes hello world end quote" gives "hello world" in double quotes,
 // "in parentheses optional" gives "(optional)".
-#include "cleanup/patterns.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 

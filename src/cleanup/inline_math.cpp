@@ -1,5 +1,5 @@
 // Spoken arithmetic on numbers written in digits: "what is 15 percent of 80" becomes "12".
-#include "cleanup/inline_math.h"
+#include "cleanup/internal/inline_math.h"
 
 #include <fmt/format.h>
 
@@ -11,10 +11,10 @@
 #include <optional>
 #include <string_view>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/patterns.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 
 namespace kavel {
 namespace {

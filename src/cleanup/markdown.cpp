@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/patterns.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -5,11 +5,11 @@
 #include <span>
 #include <string_view>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/patterns.h"
-#include "cleanup/phone_numbers.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/phone_numbers.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 
 namespace kavel {
 namespace {

@@ -1,4 +1,4 @@
-#include "cleanup/numbers_util.h"
+#include "cleanup/internal/numbers_util.h"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 // Callouts, spoken IPv4 addresses with ports and CIDR suffixes, Windows environment variables,
 // Windows and Unix paths and a spoken file extension after a path.
-#include "cleanup/paths.h"
+#include "cleanup/internal/paths.h"
 
 #include <fmt/format.h>
 
@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/patterns.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/unicode.h"
 
 namespace kavel {

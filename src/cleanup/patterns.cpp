@@ -1,4 +1,4 @@
-#include "cleanup/patterns.h"
+#include "cleanup/internal/patterns.h"
 
 #include <fmt/format.h>
 
@@ -18,7 +18,7 @@ struct PatternEntry {
 
 constexpr std::array<PatternEntry, kCleanupPatternCount> kPatterns = {{
 #define KAVEL_CLEANUP_PATTERN(name, text) {#name, text},
-#include "cleanup/pattern_table.inc"
+#include "cleanup/internal/pattern_table.inc"
 #undef KAVEL_CLEANUP_PATTERN
 }};
 

@@ -1,4 +1,4 @@
-#include "cleanup/phone_numbers.h"
+#include "cleanup/internal/phone_numbers.h"
 
 #include <fmt/format.h>
 
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/numbers_util.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/numbers_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "cleanup/cleanup.h"
-#include "cleanup/dev_mode.h"
-#include "cleanup/pipeline_tail.h"
-#include "cleanup/prose_util.h"
-#include "cleanup/stages.h"
-#include "cleanup/snippets.h"
+#include "cleanup/internal/dev_mode.h"
+#include "cleanup/internal/pipeline_tail.h"
+#include "cleanup/internal/prose_util.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/snippets.h"
+#include "cleanup/internal/voice_commands.h"
 #include "core/unicode.h"
 
 namespace kavel {

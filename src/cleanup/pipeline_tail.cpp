@@ -1,10 +1,10 @@
-#include "cleanup/pipeline_tail.h"
+#include "cleanup/internal/pipeline_tail.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "cleanup/patterns.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "cleanup/prose_util.h"
+#include "cleanup/internal/prose_util.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cleanup/rule_cues.h"
+#include "cleanup/internal/rule_cues.h"
 
 #include <algorithm>
 #include <array>

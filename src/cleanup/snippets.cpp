@@ -1,4 +1,4 @@
-#include "cleanup/snippets.h"
+#include "cleanup/internal/snippets.h"
 
 #include <fmt/format.h>
 
@@ -9,11 +9,11 @@
 #include <ctime>
 #include <mutex>
 
-#include "cleanup/patterns.h"
-#include "cleanup/prose_util.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/utilities.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/prose_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/utilities.h"
+#include "cleanup/internal/words_util.h"
 #include "core/clock.h"
 #include "core/regex.h"
 #include "core/unicode.h"

@@ -1,8 +1,8 @@
 // The last tidy-up of a rewritten text: spaces around punctuation, quotes and brackets, symbols
 // joined to their words, dashes, runs of spaces and empty lines.
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/words_util.h"
 #include "core/unicode.h"
 
 namespace kavel {

@@ -1,9 +1,9 @@
 // Dictated punctuation and symbol words ("comma", "open paren", "at sign") become characters.
 #include <array>
 
-#include "cleanup/prose_util.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/prose_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 

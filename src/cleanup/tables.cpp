@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/patterns.h"
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/utilities.h"
+#include "cleanup/internal/patterns.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/utilities.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 

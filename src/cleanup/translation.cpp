@@ -4,9 +4,9 @@
 #include <array>
 #include <string_view>
 
-#include "cleanup/rule_cues.h"
-#include "cleanup/stages.h"
-#include "cleanup/words_util.h"
+#include "cleanup/internal/rule_cues.h"
+#include "cleanup/internal/stages.h"
+#include "cleanup/internal/words_util.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 

@@ -1,9 +1,9 @@
-#include "cleanup/utilities.h"
+#include "cleanup/internal/utilities.h"
 
 #include <atomic>
 #include <chrono>
 
-#include "cleanup/patterns.h"
+#include "cleanup/internal/patterns.h"
 #include "core/clock.h"
 #include "core/unicode.h"
 

@@ -1,11 +1,11 @@
-#include "cleanup/voice_commands.h"
+#include "cleanup/internal/voice_commands.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 
-#include "cleanup/prose_util.h"
+#include "cleanup/internal/prose_util.h"
 #include "core/debug_text.h"
 #include "core/unicode.h"
 

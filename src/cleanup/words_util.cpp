@@ -1,6 +1,6 @@
-#include "cleanup/words_util.h"
+#include "cleanup/internal/words_util.h"
 
-#include "cleanup/patterns.h"
+#include "cleanup/internal/patterns.h"
 #include "core/regex.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/internal/cloud.h"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
-#include "cloud_transcribe/commands.h"
+#include "cloud_transcribe/internal/commands.h"
 
 #include <vector>
 
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/internal/cloud.h"
 
 namespace kavel {
 

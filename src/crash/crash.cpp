@@ -11,6 +11,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "crash/internal/fatal_signal.h"
+#include "crash/internal/report.h"
 #include "os/process.h"
 #include "platform/paths.h"
 

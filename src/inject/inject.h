@@ -7,7 +7,9 @@
 //   read_clipboard_text(), set_clipboard_text(), save_clipboard(), restore_clipboard()
 //
 // Every key operation first releases modifier keys the user may still hold (15 ms pause), then
-// sends its events as one batch. Log target "kavel_lib::inject".
+// sends its events as one batch; a paste also waits for the target to read the clipboard. So call
+// these from a worker thread, not the main thread that serves the windows. Log target
+// "kavel_lib::inject".
 #include <chrono>
 #include <cstdint>
 #include <expected>

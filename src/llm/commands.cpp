@@ -1,9 +1,10 @@
-#include "llm/commands.h"
+#include "llm/internal/commands.h"
 
 #include <vector>
 
-#include "llm/llm.h"
+#include "llm/internal/status.h"
 #include "llm/internal/unload.h"
+#include "llm/llm.h"
 
 namespace kavel {
 

@@ -1,4 +1,4 @@
-#include "llm/generation.h"
+#include "llm/internal/generation.h"
 
 #include <fmt/format.h>
 

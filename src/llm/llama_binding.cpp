@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 
+#include "llm/internal/generation.h"
+
 namespace kavel {
 
 namespace {

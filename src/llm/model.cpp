@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "llm/internal/llama_binding.h"
+#include "llm/internal/status.h"
 #include "llm/llm.h"
 #include "settings/storage.h"
 

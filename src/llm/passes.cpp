@@ -1,4 +1,4 @@
-#include "llm/passes.h"
+#include "llm/llm.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,7 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "llm/generation.h"
-#include "llm/llm.h"
+#include "llm/internal/generation.h"
 
 namespace kavel {
 

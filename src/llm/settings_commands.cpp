@@ -1,4 +1,4 @@
-#include "llm/settings_commands.h"
+#include "llm/llm.h"
 
 #include <vector>
 

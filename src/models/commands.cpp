@@ -1,4 +1,4 @@
-#include "models/commands.h"
+#include "models/internal/commands.h"
 
 #include <fmt/format.h>
 
@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "models/internal/catalog.h"
 #include "models/internal/download.h"
+#include "models/models.h"
 #include "settings/persistence.h"
 #include "settings/state.h"
 #include "settings/storage.h"

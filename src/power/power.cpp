@@ -1,4 +1,5 @@
 #include "power/power.h"
+#include "power/internal/events.h"
 
 #include <optional>
 

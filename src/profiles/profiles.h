@@ -2,8 +2,15 @@
 // Per-application profiles (chosen by the foreground executable) and cleanup profiles (named
 // language-model instructions), with the foreground-window queries and the slot that carries
 // the cleanup profile chosen for the dictation in progress.
-// The list commands change AppSettings by the setter procedure of settings/commands.h and log
-// with the target "kavel_lib::settings"; the foreground commands log with "kavel_lib::profiles".
+//
+// How to use it: at start-up install the shortcut re-registration with
+// set_profile_shortcuts_changed_handler and bind profiles_commands() in the dispatcher. For a
+// dictation, the capture puts the chosen cleanup profile in profile_override_slot(); the worker
+// reads it and calls clear_profile_override(), and picks the per-application profile with
+// find_app_profile(settings.app_profiles, *foreground_exe_name()); the slot's lock makes the
+// hand-over between those threads safe. The list commands change AppSettings by the setter
+// procedure of settings/commands.h and log with the target "kavel_lib::settings"; the foreground
+// commands log with "kavel_lib::profiles".
 #include <functional>
 #include <optional>
 #include <span>

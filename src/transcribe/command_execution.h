@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cleanup/voice_commands.h"
+#include "cleanup/cleanup.h"
 #include "transcribe/job_outcome.h"
 
 namespace kavel {

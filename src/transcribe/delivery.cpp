@@ -8,7 +8,7 @@
 #include "inject/inject.h"
 #include "profiles/profiles.h"
 #include "settings/state.h"
-#include "llm/passes.h"
+#include "llm/llm.h"
 #include "transcribe/worker.h"
 #include "window/dictation_state.h"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/cloud_transcribe.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "settings/storage.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cleanup/dev_mode.h"
+#include "cleanup/cleanup.h"
 #include "core/strings.h"
 #include "core/unicode.h"
 

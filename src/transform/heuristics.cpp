@@ -1,10 +1,10 @@
-#include "transform/heuristics.h"
+#include "transform/internal/heuristics.h"
 
 #include <fmt/format.h>
 
 #include <initializer_list>
 
-#include "cleanup/stages.h"
+#include "cleanup/cleanup.h"
 #include "core/unicode.h"
 
 namespace kavel {

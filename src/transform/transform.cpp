@@ -7,10 +7,10 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "llm/generation.h"
 #include "llm/llm.h"
 #include "settings/state.h"
-#include "transform/heuristics.h"
+#include "transform/internal/heuristics.h"
+#include "transform/internal/model_layer.h"
 
 namespace kavel {
 

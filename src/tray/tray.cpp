@@ -1,4 +1,5 @@
 #include "tray/tray.h"
+#include "tray/internal/handlers.h"
 
 #include <atomic>
 #include <string>

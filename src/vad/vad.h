@@ -1,6 +1,15 @@
 #pragma once
 // Voice activity: the Silero model scores 512-sample frames of 16 kHz audio, one recurrent
 // stream per detector, and the soft-speech gain lifts quiet recordings before that analysis.
+//
+// How to use it:
+//   auto detector = create_vad_detector(threshold);    // one per stream of audio
+//   for each 512-sample frame: vad_evaluate_frame(*detector, frame).is_speech
+//   reset_vad_detector(*detector);                      // before an unrelated stream
+// A detector belongs to one thread at a time; the model session behind every detector is shared
+// by the process and its runs are serialised, so detectors on several threads are safe. Without a
+// detector (creation failed), treat audio as speech. Tests script the model through
+// vad/internal/vad_seam.h. Log target "kavel_lib::vad".
 #include <array>
 #include <cstddef>
 #include <expected>

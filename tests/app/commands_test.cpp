@@ -14,7 +14,7 @@
 #include "core/threads.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
-#include "llm/settings_commands.h"
+#include "llm/llm.h"
 #include "platform/fake/control.h"
 #include "profiles/profiles.h"
 #include "settings/commands.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "core/log.h"
 #include "app/commands.h"
 #include "platform/fake/control.h"

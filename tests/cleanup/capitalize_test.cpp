@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 #include "stage_cases.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 #include "stage_cases.h"
 
 namespace {

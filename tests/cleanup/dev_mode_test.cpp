@@ -1,4 +1,4 @@
-#include "cleanup/dev_mode.h"
+#include "cleanup/internal/dev_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cleanup/directives.h"
+#include "cleanup/internal/directives.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "stage_cases.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

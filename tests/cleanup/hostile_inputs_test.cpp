@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cleanup/inline_math.h"
+#include "cleanup/internal/inline_math.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "stage_cases.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "stage_cases.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "cleanup/phone_numbers.h"
+#include "cleanup/internal/phone_numbers.h"
 #include "stage_cases.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cleanup/paths.h"
+#include "cleanup/internal/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "stage_cases.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/stages.h"
 
 namespace {
 

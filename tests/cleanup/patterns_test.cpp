@@ -1,4 +1,4 @@
-#include "cleanup/patterns.h"
+#include "cleanup/internal/patterns.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cleanup/pipeline_tail.h"
+#include "cleanup/internal/pipeline_tail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cleanup/rule_cues.h"
+#include "cleanup/internal/rule_cues.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/snippets.h"
-#include "cleanup/stages.h"
+#include "cleanup/internal/snippets.h"
+#include "cleanup/internal/stages.h"
 #include "core/unicode.h"
 
 namespace {

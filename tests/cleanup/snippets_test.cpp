@@ -1,4 +1,4 @@
-#include "cleanup/snippets.h"
+#include "cleanup/internal/snippets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cleanup/utilities.h"
+#include "cleanup/internal/utilities.h"
 
 #include <gtest/gtest.h>
 

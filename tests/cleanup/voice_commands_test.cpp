@@ -1,4 +1,4 @@
-#include "cleanup/voice_commands.h"
+#include "cleanup/internal/voice_commands.h"
 
 #include <gtest/gtest.h>
 

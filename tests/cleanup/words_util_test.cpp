@@ -1,4 +1,4 @@
-#include "cleanup/words_util.h"
+#include "cleanup/internal/words_util.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 
 #include "audio/wav.h"
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/internal/cloud.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "support/fake_transcription_server.h"

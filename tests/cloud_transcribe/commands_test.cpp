@@ -1,7 +1,7 @@
 // The cloud-key commands as the dispatcher calls them: JSON arguments in, JSON replies out.
 #include <gtest/gtest.h>
 
-#include "cloud_transcribe/commands.h"
+#include "cloud_transcribe/internal/commands.h"
 #include "platform/fake/control.h"
 #include "support/fake_transcription_server.h"
 

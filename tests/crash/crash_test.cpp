@@ -1,6 +1,7 @@
 // The assertion test needs assert() even in release builds.
 #undef NDEBUG
 #include "crash/crash.h"
+#include "crash/internal/report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <memory>
 
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/cloud_transcribe.h"
 #include "core/channel.h"
 #include "core/log.h"
 #include "core/threads.h"

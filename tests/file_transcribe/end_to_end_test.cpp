@@ -6,7 +6,7 @@
 #include "file_transcribe/commands.h"
 #include "file_transcribe/jobs.h"
 #include "media_fixtures.h"
-#include "models/commands.h"
+#include "models/internal/commands.h"
 #include "settings/state.h"
 #include "support/env_guard.h"
 #include "support/fake_model_hub.h"

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/cloud_transcribe.h"
 #include "desktop/test_client_driver.h"
 #include "dictation_road.h"
 #include "history/history.h"

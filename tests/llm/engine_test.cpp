@@ -13,14 +13,14 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
-#include "llm/generation.h"
+#include "llm/internal/generation.h"
 #include "llm/internal/llama_binding.h"
-#include "llm/llm.h"
-#include "llm/passes.h"
 #include "llm/internal/unload.h"
+#include "llm/llm.h"
 #include "platform/fake/control.h"
 #include "settings/state.h"
 #include "testmodels/llm_model.h"
+#include "transform/internal/model_layer.h"
 #include "transform/transform.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The pure parts of generation: parameter sets and caps, answer trimming, prompt texts.
-#include "llm/generation.h"
+#include "llm/internal/generation.h"
 
 #include <gtest/gtest.h>
 

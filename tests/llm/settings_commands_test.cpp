@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "llm/settings_commands.h"
+#include "llm/llm.h"
 #include "settings/settings_fixture.h"
 
 namespace kavel {

@@ -7,9 +7,10 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "llm/commands.h"
-#include "llm/llm.h"
+#include "llm/internal/commands.h"
+#include "llm/internal/status.h"
 #include "llm/internal/unload.h"
+#include "llm/llm.h"
 #include "platform/fake/control.h"
 #include "transcribe/idle.h"
 

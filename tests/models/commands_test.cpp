@@ -1,7 +1,7 @@
 // The model commands as the dispatcher calls them, with downloads served by the fake hub.
 #include <gtest/gtest.h>
 
-#include "models/commands.h"
+#include "models/internal/commands.h"
 #include "models_fixture.h"
 #include "settings/state.h"
 

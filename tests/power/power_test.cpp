@@ -1,3 +1,4 @@
+#include "power/internal/events.h"
 #include "power/power.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "cleanup/voice_commands.h"
+#include "cleanup/internal/voice_commands.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "history/history.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/cloud_transcribe.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "support/fake_transcription_server.h"

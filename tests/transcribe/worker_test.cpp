@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-#include "cloud_transcribe/cloud.h"
+#include "cloud_transcribe/cloud_transcribe.h"
 #include "core/log.h"
 #include "history/history.h"
 #include "platform/fake/control.h"

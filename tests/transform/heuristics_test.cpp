@@ -1,10 +1,11 @@
 // The spoken-phrase heuristics and the notice, without a language model.
-#include "transform/heuristics.h"
+#include "transform/internal/heuristics.h"
 
 #include <gtest/gtest.h>
 
 #include "core/log.h"
 #include "platform/fake/control.h"
+#include "transform/internal/model_layer.h"
 #include "transform/transform.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "tray/internal/handlers.h"
 #include "tray/tray.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "auth/auth.h"
+#include "auth/internal/state.h"
 #include "core/http.h"
 
 namespace kavel {

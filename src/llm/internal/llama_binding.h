@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "llm/generation.h"
+#include "llm/llm.h"
 
 struct llama_model;
 struct llama_vocab;

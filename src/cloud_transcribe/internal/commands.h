@@ -1,7 +1,5 @@
 #pragma once
 // The IPC commands of the cloud engines' API keys. Shape and binding: core/command.h.
-#include <span>
-
 #include "core/command.h"
 
 namespace kavel {
@@ -11,8 +9,5 @@ CommandResult cmd_delete_cloud_api_key(const IpcArgs& args);    // provider -> n
 CommandResult cmd_has_cloud_api_key(const IpcArgs& args);       // provider -> bool
 CommandResult cmd_list_cloud_engines(const IpcArgs& args);      // -> [CloudEngineInfo, ...]
 CommandResult cmd_validate_cloud_api_key(const IpcArgs& args);  // provider, apiKey -> true
-
-// Every command above, by its IPC name.
-std::span<const CommandSpec> cloud_commands();
 
 }  // namespace kavel

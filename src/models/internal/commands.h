@@ -1,8 +1,6 @@
 #pragma once
 // The IPC commands of the models page. Shape and binding: core/command.h. Progress of a
 // download comes through "model-download-progress" events (models/internal/download.h), not replies.
-#include <span>
-
 #include "core/command.h"
 
 namespace kavel {
@@ -12,7 +10,5 @@ CommandResult cmd_start_model_download(const IpcArgs& args);    // modelId -> nu
 CommandResult cmd_pause_model_download(const IpcArgs& args);    // modelId -> null
 CommandResult cmd_cancel_model_download(const IpcArgs& args);   // modelId -> null
 CommandResult cmd_delete_model(const IpcArgs& args);            // modelId -> null
-
-std::span<const CommandSpec> models_commands();
 
 }  // namespace kavel

@@ -2,11 +2,11 @@
 // The user's own rewrites: snippets (a spoken trigger expands to a stored text with placeholders
 // such as {date} or {clipboard}) and the custom dictionary (a spoken phrase becomes the user's
 // wording). User texts are inserted exactly as stored: a "$" in them is never a group reference.
-#include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "cleanup/cleanup.h"
 
 namespace kavel {
 
@@ -36,11 +36,5 @@ std::string apply_custom_dictionary(std::string text, std::span<const Dictionary
 // {clipboard} {clip} {user} {os} {author} (any letter case) from the local clock, the clipboard,
 // the environment and random_uuid_v4; any other text in braces stays.
 std::string expand_snippet_placeholders(std::string_view replacement);
-
-// The clipboard text for {clipboard} and {clip}; nullopt when there is none or it cannot be read.
-// The platform layer installs the real reader; until then (and in tests that set none) snippets
-// see an empty clipboard. Safe to call from any thread.
-using SnippetClipboardReader = std::function<std::optional<std::string>()>;
-void set_snippet_clipboard_reader(SnippetClipboardReader reader);
 
 }  // namespace kavel

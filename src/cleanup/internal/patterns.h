@@ -16,14 +16,14 @@ namespace kavel {
 
 enum class CleanupPattern : std::uint16_t {
 #define KAVEL_CLEANUP_PATTERN(name, text) name,
-#include "cleanup/pattern_table.inc"
+#include "cleanup/internal/pattern_table.inc"
 #undef KAVEL_CLEANUP_PATTERN
 };
 
 inline constexpr std::size_t kCleanupPatternCount = [] {
   std::size_t count = 0;
 #define KAVEL_CLEANUP_PATTERN(name, text) ++count;
-#include "cleanup/pattern_table.inc"
+#include "cleanup/internal/pattern_table.inc"
 #undef KAVEL_CLEANUP_PATTERN
   return count;
 }();

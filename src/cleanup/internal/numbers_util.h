@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cleanup/patterns.h"
+#include "cleanup/internal/patterns.h"
 #include "core/strings.h"
 
 namespace kavel {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cleanup/patterns.h"
+#include "cleanup/internal/patterns.h"
 
 namespace kavel {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "cleanup/cleanup.h"
+
 namespace kavel {
 
 // Lower-case executable names of code editors and terminals, in the order they are tested.
@@ -16,10 +18,6 @@ inline constexpr std::array<std::string_view, 23> DEV_TOOL_EXECUTABLES = {
     "rustrover64.exe", "sublime_text.exe", "notepad++.exe", "windowsterminal.exe", "powershell.exe",
     "pwsh.exe",        "cmd.exe",          "alacritty.exe", "wezterm-gui.exe",     "hyper.exe",
     "kitty.exe",       "warp.exe",         "zed.exe"};
-
-// Whether the executable name, lower-cased, equals or contains one of DEV_TOOL_EXECUTABLES
-// ("MyVSCode.exe" contains "code.exe" and counts).
-bool is_dev_tool_executable(std::string_view exe_name);
 
 // Developer mode for one transcript: on when the user switched it on, or when auto-detection is
 // on and the foreground executable is a developer tool. `foreground_exe_name` is called only

@@ -4,6 +4,8 @@
 // The snippet and dictionary stages, which also read the user's lists, are declared with them.
 #include <string>
 
+#include "cleanup/cleanup.h"
+
 namespace kavel {
 
 std::string remove_hallucinations(std::string text);
@@ -24,12 +26,12 @@ std::string format_markdown(std::string text);
 std::string format_spoken_table(std::string text);
 std::string strip_filler_words(std::string text);
 std::string dedupe_repeated_words(std::string text);
-std::string capitalize_sentences(std::string text);
+// capitalize_sentences: cleanup/cleanup.h
 std::string punctuate_questions(std::string text);
 std::string insert_spoken_emojis(std::string text);
 std::string apply_tech_jargon(std::string text);
 std::string apply_conversational_acronyms(std::string text);
 std::string format_urls_and_emails(std::string text);
-std::string normalize_spacing(std::string text);
+// normalize_spacing: cleanup/cleanup.h
 
 }  // namespace kavel

@@ -1,14 +1,10 @@
 #pragma once
 // The front end's language-model commands: `get_llm_status` and `unload_llm`.
-#include <span>
-
 #include "core/command.h"
 
 namespace kavel {
 
 CommandResult cmd_get_llm_status(const IpcArgs& args);
 CommandResult cmd_unload_llm(const IpcArgs& args);
-
-std::span<const CommandSpec> llm_commands();
 
 }  // namespace kavel
