@@ -34,6 +34,7 @@ struct Figures {
 inline Figures measure(std::uint16_t port, const std::string& token, const std::string& body, int clients,
                        double seconds) {
   std::atomic<bool> stop{false};
+  std::atomic<int> transport_errors{0};
   std::vector<std::vector<double>> latencies(clients);
   std::vector<std::thread> threads;
   const auto started = Clock::now();
@@ -46,8 +47,14 @@ inline Figures measure(std::uint16_t port, const std::string& token, const std::
       while (!stop.load(std::memory_order_relaxed)) {
         const auto at = Clock::now();
         const auto reply = client.Post("/mcp", headers, body, "application/json");
-        if (!reply || reply->status != 200) {
-          fmt::print(stderr, "request failed: {}\n", reply ? std::to_string(reply->status) : httplib::to_string(reply.error()));
+        if (!reply) {
+          // A connection closed under the client, or a reply later than its time-out: reported
+          // with the server's port, and the client goes on.
+          ++transport_errors;
+          continue;
+        }
+        if (reply->status != 200) {
+          fmt::print(stderr, "request to port {} answered {}\n", port, reply->status);
           std::abort();
         }
         latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - at).count());
@@ -58,6 +65,9 @@ inline Figures measure(std::uint16_t port, const std::string& token, const std::
   stop = true;
   for (auto& t : threads) t.join();
   const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+  if (transport_errors > 0) {
+    fmt::print(stderr, "{} requests to port {} from {} clients failed in transport\n", transport_errors.load(), port, clients);
+  }
   std::vector<double> all;
   for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());
@@ -74,6 +84,10 @@ inline void write_bench_history(const std::filesystem::path& folder) {
                        1700000000000u + i, "22:13 UTC", 6000, "ggml-base.en-q5_1.bin", 130, 12});
   }
   std::ofstream(folder / "history.json") << to_json_pretty(history_json(entries));
+  // A file this fresh is parsed again on every read until its times are 2 s old (a second write
+  // within the file system's timestamp granularity could keep its stamp); the application's
+  // history is older than that between dictations, so the measurement starts once it is.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 }
 
 // A trivial handler of the same HTTP library on a port of its own, for the ratio.
