@@ -2,6 +2,8 @@
 
 #include <vector>
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -13,6 +15,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "platform/paths.h"
+#include "os/files.h"
 #include "settings/setter.h"
 #include "settings/state.h"
 
@@ -35,6 +38,33 @@ struct HistoryFile {
   std::vector<HistoryEntry> entries;
   bool unreadable = false;  // a file exists but could not be read or parsed
 };
+
+// A file changed again within the file system's timestamp granularity of the moment it was read
+// can keep its stamp; the entries read then are trusted only once its times are this much older.
+constexpr auto kTimestampSettling = std::chrono::seconds(2);
+
+// The entries last read from the history file, with the stamp the file had just before the read.
+// Kept while the file keeps that stamp; Kavel's own writes drop it. Guarded by the file lock.
+struct HistoryCache {
+  fs::path path;
+  std::optional<os::FileStamp> stamp;  // none: no file, or one that could not be looked at
+  bool settled = false;                      // the stamp's times were well before the read
+  std::shared_ptr<const std::vector<HistoryEntry>> entries;
+};
+
+std::optional<HistoryCache>& history_cache() {
+  static std::optional<HistoryCache> cache;
+  return cache;
+}
+
+bool stamp_settled(const std::optional<os::FileStamp>& stamp) {
+  if (!stamp) return true;
+  const auto now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  const auto latest = std::max(stamp->modified_ns, stamp->changed_ns);
+  return latest < now_ns - std::chrono::nanoseconds(kTimestampSettling).count();
+}
 
 HistoryFile read_history_file(const fs::path& path) {
   auto text = read_text_file(path);
@@ -74,6 +104,7 @@ std::expected<bool, std::string> change_history(Change&& change) {
   auto file = read_history_file(*path);
   if (!change(file.entries)) return false;
   if (file.unreadable) keep_unreadable_history(*path);
+  history_cache().reset();
   if (auto written = write_history_file(*path, file.entries); !written) return std::unexpected(std::move(written.error()));
   return true;
 }
@@ -98,12 +129,20 @@ std::expected<fs::path, std::string> history_path() {
   return *dir / "history.json";
 }
 
-std::vector<HistoryEntry> load_history() {
+std::shared_ptr<const std::vector<HistoryEntry>> load_shared_history() {
   std::lock_guard lock(history_file_lock());
   auto path = history_path();
-  if (!path) return {};
-  return read_history_file(*path).entries;
+  if (!path) return std::make_shared<const std::vector<HistoryEntry>>();
+  auto stamp = os::file_stamp(*path);
+  auto& cache = history_cache();
+  if (cache && cache->settled && cache->path == *path && cache->stamp == stamp) return cache->entries;
+  const bool settled = stamp_settled(stamp);  // judged before the read, so a write during it counts
+  auto entries = std::make_shared<const std::vector<HistoryEntry>>(read_history_file(*path).entries);
+  cache = HistoryCache{std::move(*path), stamp, settled, entries};
+  return entries;
 }
+
+std::vector<HistoryEntry> load_history() { return *load_shared_history(); }
 
 std::expected<void, std::string> save_history(std::span<const HistoryEntry> entries) {
   auto saved = change_history([&](std::vector<HistoryEntry>& stored) {

@@ -1,13 +1,16 @@
 #pragma once
 // The dictation history: the most recent finished dictations in history.json (newest first, at
-// most 50 written), beside settings.json. Nothing is kept in memory: every operation reads the
-// file and every change rewrites it whole, under one process-wide lock that is held across
-// each read-change-write, so concurrent changes never lose one another.
+// most 50 written), beside settings.json. Every change reads the file and rewrites it whole,
+// under one process-wide lock that is held across each read-change-write, so concurrent changes
+// never lose one another. Reads share the entries last parsed while the file keeps its stamp
+// (inode, size, modification and change times): a change by Kavel or by anyone else is seen by
+// the next read.
 // Log events use the target "kavel_lib::history".
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +45,8 @@ std::expected<std::filesystem::path, std::string> history_path();
 // The stored entries in file order, uncapped. Never fails: no folder, no file, an unreadable
 // or malformed file all give an empty list. Nothing is logged.
 std::vector<HistoryEntry> load_history();
+// The same, shared rather than copied: readers that only look (the MCP tools) take this.
+std::shared_ptr<const std::vector<HistoryEntry>> load_shared_history();
 
 // Writes the first 50 entries. An existing file that cannot be read is first moved aside
 // (history.unreadable-<ms>.json). Errors: the text of history_path, "Failed to create history

@@ -37,9 +37,6 @@ struct ServerShared {
   std::uint16_t port = 0;
   std::atomic<bool> running{true};  // true while this server is to keep serving
   std::atomic<std::size_t> connections{0};
-  // Requests are still handled one at a time; a body is read outside it, so a slow client never
-  // holds it.
-  std::mutex request_mutex;
 };
 
 using Registration = std::shared_ptr<ServerShared>;
@@ -49,16 +46,14 @@ PoisonableMutex<Registration>& running_flag_slot() {
   return slot;
 }
 
-McpRequestHandlers handlers_of(ServerShared& server) {
+// Requests of different connections run at the same time: what they share (the token, the
+// history, the settings) has locks of its own, each held only for its own step.
+McpRequestHandlers handlers_of(const ServerShared& server) {
   return {
       .admit = [&server](std::string_view target, const McpHeaders& headers) {
-        std::lock_guard lock(server.request_mutex);
         return admit_mcp_request(target, headers, server.port);
       },
-      .answer = [&server](std::string_view body) {
-        std::lock_guard lock(server.request_mutex);
-        return answer_mcp_message(body);
-      },
+      .answer = [](std::string_view body) { return answer_mcp_message(body); },
   };
 }
 

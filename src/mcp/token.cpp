@@ -17,15 +17,24 @@ namespace {
 
 constexpr std::string_view kLogTarget = "kavel_lib::mcp";
 
-// A token the credential store refused. Without it every request would make yet another token,
-// so no agent could authenticate while the store is down.
-struct UnsavedToken {
-  std::mutex mutex;
-  std::optional<std::string> token;
+// The token in force, held in memory so that a request costs no credential-store read. Every save
+// (a regenerated token) replaces it. It is kept even when the store refuses it, and saved again on
+// its next use: otherwise every request would make yet another token, so no agent could
+// authenticate while the store is down. A token from mcp_token.txt is read again on every use (a
+// small file, unlike a store round trip), so an edit of the file is in force at once.
+struct HeldToken {
+  std::string token;
+  bool unsaved = false;    // the store refused it
+  bool from_file = false;  // read from mcp_token.txt while the store had none
 };
 
-UnsavedToken& unsaved() {
-  static UnsavedToken slot;
+struct TokenSlot {
+  std::mutex mutex;  // held across store reads and writes, so two first requests never make two tokens
+  std::optional<HeldToken> held;
+};
+
+TokenSlot& token_slot() {
+  static TokenSlot slot;
   return slot;
 }
 
@@ -56,6 +65,16 @@ bool store_token(const std::string& token) {
   return entry && store_secret(*entry, token).has_value();
 }
 
+// Stores the token and holds it; the lock of `slot` is held by the caller.
+const std::string& hold_saved_token(TokenSlot& slot, const std::string& token) {
+  const bool saved = store_token(token);
+  slot.held = HeldToken{token, !saved, false};
+  if (!saved) {
+    log_warn(kLogTarget, "The credential store did not keep the MCP token; it stays in memory until a save works");
+  }
+  return slot.held->token;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> generate_mcp_token() {
@@ -65,36 +84,28 @@ std::expected<std::string, std::string> generate_mcp_token() {
 }
 
 void save_mcp_token(const std::string& token) {
-  const bool saved = store_token(token);
-  auto& slot = unsaved();
+  auto& slot = token_slot();
   std::lock_guard lock(slot.mutex);
-  if (saved) {
-    slot.token.reset();
-    return;
-  }
-  slot.token = token;
-  log_warn(kLogTarget, "The credential store did not keep the MCP token; it stays in memory until a save works");
+  hold_saved_token(slot, token);
 }
 
 std::expected<std::string, std::string> load_or_create_mcp_token() {
-  if (auto stored = token_from_store()) return *stored;
-  if (auto from_file = token_from_file()) return *from_file;
-  {
-    auto& slot = unsaved();
-    std::unique_lock lock(slot.mutex);
-    if (slot.token) {
-      std::string token = *slot.token;
-      lock.unlock();
-      if (store_token(token)) {
-        lock.lock();
-        if (slot.token == token) slot.token.reset();
-      }
-      return token;
-    }
+  auto& slot = token_slot();
+  std::lock_guard lock(slot.mutex);
+  if (slot.held && slot.held->from_file) {
+    // The store had none when it was read; the file may have changed since.
+    if (auto from_file = token_from_file()) return slot.held->token = std::move(*from_file);
+    slot.held.reset();
   }
+  if (slot.held) {
+    if (slot.held->unsaved) slot.held->unsaved = !store_token(slot.held->token);
+    return slot.held->token;
+  }
+  if (auto stored = token_from_store()) return (slot.held = HeldToken{std::move(*stored), false, false})->token;
+  if (auto from_file = token_from_file()) return (slot.held = HeldToken{std::move(*from_file), false, true})->token;
   auto token = generate_mcp_token();
-  if (token) save_mcp_token(*token);
-  return token;
+  if (!token) return token;
+  return hold_saved_token(slot, *token);
 }
 
 std::optional<std::filesystem::path> mcp_token_file_path() {
@@ -104,9 +115,9 @@ std::optional<std::filesystem::path> mcp_token_file_path() {
 }
 
 void reset_unsaved_mcp_token() {
-  auto& slot = unsaved();
+  auto& slot = token_slot();
   std::lock_guard lock(slot.mutex);
-  slot.token.reset();
+  slot.held.reset();
 }
 
 }  // namespace kavel

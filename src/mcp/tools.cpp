@@ -77,7 +77,7 @@ ModelChoice current_model_choice() {
 
 std::string one_decimal(double value) { return fmt::format("{:.1f}", value); }
 
-json get_status(std::span<const HistoryEntry> history) {
+json get_status(std::size_t history_size) {
   const ModelChoice choice = current_model_choice();
   const bool cloud = route_transcription_job(choice.model_name, choice.engine) == TranscriptionRoute::Cloud;
   const auto working_set = platform::process_working_set_bytes();
@@ -86,7 +86,7 @@ json get_status(std::span<const HistoryEntry> history) {
           {"engine", "whisper.cpp (C API)"},
           {"privacy", cloud ? kCloudPrivacy : kOnDevicePrivacy},
           {"ram_usage_mb", one_decimal(working_set ? static_cast<double>(*working_set) / 1048576.0 : 0.0)},
-          {"total_dictations_saved", history.size()},
+          {"total_dictations_saved", history_size},
           {"version", kVersion}};
 }
 
@@ -162,8 +162,10 @@ json history_entries_to_json(std::span<const HistoryEntry> entries) {
 }
 
 json call_mcp_tool(std::string_view name, const json& arguments, const json& id) {
-  const std::vector<HistoryEntry> history = load_history();
-  if (name == "get_status") return text_result(id, mcp_json_text(get_status(history)), false);
+  // Shared, not copied: the tools only look at it.
+  const auto shared_history = load_shared_history();
+  const std::span<const HistoryEntry> history = *shared_history;
+  if (name == "get_status") return text_result(id, mcp_json_text(get_status(history.size())), false);
   if (name == "search_dictations") return text_result(id, mcp_json_text(search_dictations(history, arguments)), false);
   if (name == "get_recent_dictations") {
     return text_result(id, mcp_json_text(recent_dictations(history, arguments)), false);

@@ -9,9 +9,12 @@
 //
 //     auto file = open_regular_file(path);        // std::FILE*, closed by the caller
 //     auto temp = create_new_file(path.string() + ".", ".tmp");
+//     const auto before = file_stamp(path);      // compare later: another stamp, another file
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +35,21 @@ struct NewFile {
 // An existing name, a link under it included, is never opened: another random part is tried.
 // Fails with the system's error text.
 std::expected<NewFile, std::string> create_new_file(const std::string& prefix, std::string_view suffix);
+
+// What tells one version of a file from another without reading it. A file replaced by a rename
+// has another inode; one rewritten in place another change time (which no program can set back,
+// unlike the modification time); both move on at the file system's timestamp granularity.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;  // since the Unix epoch, on the real-time clock
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of what `path` names (following links); none when it cannot be looked at, a missing
+// file included.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 }  // namespace kavel::os

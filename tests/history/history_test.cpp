@@ -260,6 +260,51 @@ TEST_F(History, ConcurrentRecordAndDeleteLoseNothing) {
   for (const auto& e : entries) EXPECT_TRUE(e.text.starts_with("new ")) << e.text;
 }
 
+// Reads share what was parsed while the file keeps its stamp. Each change below comes once the
+// cache is in use for a settled file (file times older than the timestamp granularity margin),
+// and is made so that the stamps a careless check would look at stay the same.
+TEST_F(History, ReadsShareTheParsedFileUntilAnyWriterChangesIt) {
+  const auto settle_and_load = [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const auto first = load_shared_history();
+    EXPECT_EQ(first, load_shared_history()) << "parsed again though the file did not change";
+    return first;
+  };
+  const auto texts = [] {
+    std::vector<std::string> out;
+    for (const auto& e : load_history()) out.push_back(e.text);
+    return out;
+  };
+  const auto rewrite = [this](std::size_t index, std::string_view text, bool by_rename) {
+    auto entries = parse_history(read_file_text(history_file())).value();
+    entries[index].text = text;
+    const auto modified = fs::last_write_time(history_file());
+    const fs::path target = by_rename ? fs::path(history_file().string() + ".new") : history_file();
+    write_file_text(target, to_json_pretty(history_json(entries)));
+    if (by_rename) fs::rename(target, history_file());
+    fs::last_write_time(history_file(), modified);  // as a copy keeping the times would leave it
+  };
+
+  store(3);
+  EXPECT_EQ(settle_and_load()->front().text, "t1000");
+  record("said by Kavel");
+  EXPECT_EQ(texts().front(), "said by Kavel");
+
+  settle_and_load();
+  rewrite(1, "T1000", false);  // same size, in place
+  EXPECT_EQ(texts()[1], "T1000");
+
+  settle_and_load();
+  rewrite(2, "T1001", true);  // same size, renamed over it
+  EXPECT_EQ(texts()[2], "T1001");
+
+  settle_and_load();
+  fs::remove(history_file());
+  EXPECT_TRUE(load_history().empty());
+  store(1);
+  EXPECT_EQ(texts(), std::vector<std::string>{"t1000"});
+}
+
 TEST(HistoryBindings, ListTheThreeCommands) {
   const auto bindings = history_commands();
   ASSERT_EQ(bindings.size(), 3u);

@@ -79,10 +79,10 @@ TEST_F(McpHttp, ProbesNeverMakeATokenAndTheFirstOtherRequestDoes) {
   EXPECT_EQ(stored_token()->size(), 64u);
 }
 
-TEST_F(McpHttp, ATokenReplacedInTheStoreIsInForceAtTheNextRequest) {
+TEST_F(McpHttp, ASavedTokenIsInForceAtTheNextRequest) {
   store_token();
   EXPECT_EQ(handle_mcp_request({"/mcp", {{"Authorization", kAuth}}, kPing}, kPort).status, 200);
-  store_token(std::string(64, 'f'));
+  save_mcp_token(std::string(64, 'f'));
   EXPECT_EQ(handle_mcp_request({"/mcp", {{"Authorization", kAuth}}, kPing}, kPort).status, 401);
   EXPECT_EQ(handle_mcp_request({"/mcp", {{"Authorization", "Bearer " + std::string(64, 'f')}}, kPing}, kPort).status,
             200);

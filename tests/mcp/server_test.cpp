@@ -9,6 +9,7 @@
 #include "loopback.h"
 #include "mcp/mcp.h"
 #include "mcp/internal/server_seam.h"
+#include "mcp/internal/tools.h"
 #include "mcp_fixture.h"
 
 namespace kavel {
@@ -105,6 +106,59 @@ TEST_F(McpServer, ADeadListenerIsUnregisteredSoThatAStartBindsAgain) {
   std::vector<std::string> messages;
   for (const auto& r : logs.records()) messages.push_back(r.message);
   EXPECT_THAT(messages, ::testing::Contains("MCP server recv error: the listener stopped accepting connections"));
+}
+
+// The reply text of a tools/call exchange.
+std::string tool_text(const std::string& exchange) {
+  const auto body = nlohmann::json::parse(exchange.substr(exchange.find("\r\n\r\n") + 4));
+  return body.at("result").at("content").at(0).at("text").get<std::string>();
+}
+
+std::string tool_call(std::string_view name, const nlohmann::json& arguments) {
+  return nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+                        {"params", {{"name", name}, {"arguments", arguments}}}}
+      .dump();
+}
+
+// Connections are served side by side: one whose request waits for a lock holds up no other.
+TEST_F(McpServer, ARequestWaitingForALockHoldsUpNoOtherConnection) {
+  std::string status;
+  std::thread waiting;
+  {
+    auto settings = testing::registered_settings().settings.lock();
+    waiting = std::thread([&] { status = post(tool_call("get_status", nlohmann::json::object())); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // get_status now waits for the settings
+    EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"),
+              reply_bytes("200 OK", R"({"id":1,"jsonrpc":"2.0","result":{}})"));
+  }
+  waiting.join();
+  EXPECT_THAT(status, ::testing::StartsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+// Many clients at once each get their own entry while dictations are recorded, and the next
+// request after the last one sees them all.
+TEST_F(McpServer, ConcurrentRequestsGetTheirOwnAnswersWhileTheHistoryGrows) {
+  std::vector<HistoryEntry> history;
+  for (int i = 0; i < 10; ++i) history.push_back(entry("h" + std::to_string(i), "text number " + std::to_string(i)));
+  write_history(history);
+  std::vector<std::thread> threads;
+  threads.emplace_back([] {
+    for (int i = 0; i < 20; ++i) record_history_entry(nullptr, "recorded " + std::to_string(i), 1000, "m", 100, 2);
+  });
+  for (int client = 0; client < 8; ++client) {
+    threads.emplace_back([&, client] {
+      for (int n = 0; n < 20; ++n) {
+        const auto& wanted = history[static_cast<std::size_t>((client + n) % 10)];
+        EXPECT_EQ(tool_text(post(tool_call("get_dictation_by_id", {{"id", wanted.id}}))),
+                  mcp_json_text(history_entry_to_json(wanted)));
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  const auto status = nlohmann::json::parse(tool_text(post(tool_call("get_status", nlohmann::json::object()))));
+  EXPECT_EQ(status.at("total_dictations_saved"), 30);
+  const auto recent = nlohmann::json::parse(tool_text(post(tool_call("get_recent_dictations", {{"limit", 1}}))));
+  EXPECT_EQ(recent.at(0).at("text"), "recorded 19");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "core/log.h"
 #include "mcp_fixture.h"
@@ -65,6 +67,44 @@ TEST_F(McpToken, AnUnsavedTokenStaysInForceUntilTheStoreTakesIt) {
   fake::fail_credential_operations(std::nullopt);
   EXPECT_EQ(load(), regenerated);
   EXPECT_EQ(stored_token(), regenerated);
+}
+
+// The token is held in memory once read: requests cost no store round trip, and a token saved
+// by the regenerate command replaces it at once, even while the store refuses it.
+TEST_F(McpToken, TheTokenReadOnceIsHeldAndASavedOneReplacesIt) {
+  store_token("first");
+  EXPECT_EQ(load(), "first");
+  fake::fail_credential_operations("store locked");
+  EXPECT_EQ(load(), "first");
+
+  save_mcp_token("second");
+  EXPECT_EQ(load(), "second");
+  fake::fail_credential_operations(std::nullopt);
+  EXPECT_EQ(load(), "second");
+  EXPECT_EQ(stored_token(), "second");
+}
+
+// A token from the file is read again on every use, so an edit is in force at once, and a file
+// emptied or removed sends the next use back to the store.
+TEST_F(McpToken, AnEditOfTheTokenFileIsInForceAtOnce) {
+  write_token_file("file-token-1");
+  EXPECT_EQ(load(), "file-token-1");
+  write_token_file("file-token-2");
+  EXPECT_EQ(load(), "file-token-2");
+  store_token("stored-token");
+  std::filesystem::remove(config_dir() / "mcp_token.txt");
+  EXPECT_EQ(load(), "stored-token");
+}
+
+// Concurrent first uses agree on one token and save only that one.
+TEST_F(McpToken, ConcurrentFirstUsesMakeOneToken) {
+  std::vector<std::string> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& token : seen) threads.emplace_back([&token, this] { token = load(); });
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(is_new_token(seen[0])) << seen[0];
+  for (const auto& token : seen) EXPECT_EQ(token, seen[0]);
+  EXPECT_EQ(stored_token(), seen[0]);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace kavel {
 nlohmann::json mcp_tool_list();
 
 // Runs one tool for "tools/call" and returns the whole JSON-RPC reply: a result with one text
-// item, or the -32601 error for an unknown tool. Reads the history and settings afresh.
+// item, or the -32601 error for an unknown tool. Sees the history as it is on disk (parsed again
+// only after the file changed) and the settings as they are.
 nlohmann::json call_mcp_tool(std::string_view name, const nlohmann::json& arguments, const nlohmann::json& id);
 
 // History entries as MCP JSON (members sorted; wpm and word_count only when present).
