@@ -240,6 +240,18 @@ void append_frame(const AVFrame& frame, std::vector<float>& out) {
   }
 }
 
+// The 16 kHz samples the container says it holds, so a caller that keeps them all allocates once
+// instead of growing (each growth copies everything so far into fresh pages). The claim comes from
+// the file, so it is trusted only up to what the file's size can hold (no codec goes below about
+// 750 bytes per second, 21 samples at 16 kHz per byte) and two hours; past that the output grows.
+std::size_t expected_samples(const AVFormatContext& format, std::uintmax_t file_bytes) {
+  constexpr std::uintmax_t kSamplesPerByte = 22;
+  constexpr std::uintmax_t kMaxReserved = 2ULL * 3600 * kTargetRate;
+  if (format.duration <= 0) return 0;
+  const auto claimed = static_cast<std::uintmax_t>(format.duration) / AV_TIME_BASE * kTargetRate + kTargetRate;
+  return static_cast<std::size_t>(std::min({claimed, file_bytes * kSamplesPerByte, kMaxReserved}));
+}
+
 // Each decoded frame is averaged to mono, converted to 16 kHz at once and handed on, so only a
 // frame's worth of the signal is held here and no second pass runs over it. The resampler
 // converts in fixed chunks, so the signal does not depend on the frame sizes.
@@ -364,20 +376,11 @@ void decode_track(AVFormatContext& format, AVCodecContext& codec, int track, Sig
   if (decoding) decode_packet(codec, nullptr, *frame, stream);
 }
 
-}  // namespace
+// Told, before the first samples, how many the file claims to hold.
+using LengthClaim = std::function<void(std::size_t samples)>;
 
-std::string local_file_path(const std::string& path) { return file_url_path(path).value_or(path); }
-
-std::expected<AudioFile, std::string> open_audio_file(const std::string& path) {
-  // A named pipe or a device would block the job's worker, and every job queued behind it, in
-  // the open or the first read; only a regular file is opened.
-  auto file = platform::open_regular_file(local_file_path(path));
-  if (!file) return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, file.error()));
-  return AudioFile{path, std::unique_ptr<std::FILE, AudioFileCloser>(*file)};
-}
-
-std::expected<std::uint64_t, std::string> stream_audio_file(AudioFile& file, const SignalSink& sink,
-                                                            DecodeWarnings warnings) {
+std::expected<std::uint64_t, std::string> decode_stream(AudioFile& file, const SignalSink& sink,
+                                                        DecodeWarnings warnings, const LengthClaim& claim) {
   if (auto loaded = ffmpeg_api(); !loaded) return std::unexpected(std::move(loaded.error()));
   install_ffmpeg_log_routing();
   const WarningsMuted muted(warnings);
@@ -397,20 +400,43 @@ std::expected<std::uint64_t, std::string> stream_audio_file(AudioFile& file, con
   if (auto opened = open_decoder(input, parameters); !opened) {
     return std::unexpected(fmt::format("Failed to instantiate decoder for track: {}", opened.error()));
   }
+  if (claim) {
+    const std::int64_t file_bytes = ffmpeg().avio_size(input.format->pb);
+    claim(expected_samples(*input.format, file_bytes > 0 ? static_cast<std::uintmax_t>(file_bytes) : 0));
+  }
   SignalStream stream(rate, sink);
   decode_track(*input.format, *input.codec, track, stream);
   if (!stream.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
   return stream.finish();
 }
 
+}  // namespace
+
+std::string local_file_path(const std::string& path) { return file_url_path(path).value_or(path); }
+
+std::expected<AudioFile, std::string> open_audio_file(const std::string& path) {
+  // A named pipe or a device would block the job's worker, and every job queued behind it, in
+  // the open or the first read; only a regular file is opened.
+  auto file = platform::open_regular_file(local_file_path(path));
+  if (!file) return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, file.error()));
+  return AudioFile{path, std::unique_ptr<std::FILE, AudioFileCloser>(*file)};
+}
+
+std::expected<std::uint64_t, std::string> stream_audio_file(AudioFile& file, const SignalSink& sink,
+                                                            DecodeWarnings warnings) {
+  return decode_stream(file, sink, warnings, {});
+}
+
 std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& path) {
   auto file = open_audio_file(path);
   if (!file) return std::unexpected(std::move(file.error()));
   DecodedAudio audio;
-  auto decoded = stream_audio_file(*file, [&](std::span<const float> piece) {
+  const auto keep = [&](std::span<const float> piece) {
     audio.samples.insert(audio.samples.end(), piece.begin(), piece.end());
     return true;
-  });
+  };
+  const auto reserve = [&](std::size_t samples) { audio.samples.reserve(samples); };
+  auto decoded = decode_stream(*file, keep, DecodeWarnings::Logged, reserve);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   audio.duration_seconds = static_cast<double>(audio.samples.size()) / 16000.0;
   return audio;
