@@ -1,14 +1,22 @@
 // decode_audio_file on ten minutes of audio (a 44.1 kHz stereo MP3 and a 16 kHz WAV) against the
-// ffmpeg command-line tool producing the same 16 kHz mono floats, in the same run. The counter
-// "realtime" is how many times faster than real time each one is.
+// ffmpeg command-line tool producing the same 16 kHz mono floats, in the same run. "Stream" is one
+// of the two decodes a transcription job makes, holding no more than a frame of the signal. The
+// counter "realtime" is how many times faster than real time each one is.
+//
+// BM_FileJob runs one whole transcription job on the file that KAVEL_BENCH_AUDIO_FILE names
+// (skipped without it) with a recogniser that answers nothing, for the job's peak memory:
+//     /usr/bin/time -v file_transcribe_bench --benchmark_filter=FileJob
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 
 #include <fmt/format.h>
 
 #include "file_transcribe/decode.h"
+#include "file_transcribe/jobs.h"
 
 namespace {
 
@@ -56,6 +64,18 @@ void decode(benchmark::State& state, const std::string& path) {
   report(state);
 }
 
+// One of the two decodes a job makes of its file: the signal handed on and dropped.
+void stream(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    auto file = open_audio_file(path);
+    auto samples = file ? stream_audio_file(*file, [](std::span<const float>) { return true; })
+                        : std::expected<std::uint64_t, std::string>(std::unexpected(file.error()));
+    if (!samples) state.SkipWithError(samples.error().c_str());
+    benchmark::DoNotOptimize(samples);
+  }
+  report(state);
+}
+
 void cli(benchmark::State& state, const std::string& path) {
   const std::string command = fmt::format("ffmpeg -v quiet -i '{}' -ac 1 -ar 16000 -f f32le - > /dev/null", path);
   for (auto _ : state) {
@@ -64,14 +84,34 @@ void cli(benchmark::State& state, const std::string& path) {
   report(state);
 }
 
+void BM_FileJob(benchmark::State& state) {
+  const char* path = std::getenv("KAVEL_BENCH_AUDIO_FILE");
+  if (path == nullptr) {
+    state.SkipWithError("KAVEL_BENCH_AUDIO_FILE names no file");
+    return;
+  }
+  std::size_t chunks = 0;
+  set_file_job_recogniser([&](std::span<const float>, const std::filesystem::path&, std::optional<std::string_view>) {
+    ++chunks;
+    return std::expected<std::string, std::string>("");
+  });
+  for (auto _ : state) run_file_transcription_job({"bench-job", path, std::make_shared<std::atomic<bool>>(false)});
+  state.counters["chunks"] = static_cast<double>(chunks);
+}
+
 void BM_DecodeMp3(benchmark::State& state) { decode(state, fixture().mp3); }
+void BM_StreamMp3(benchmark::State& state) { stream(state, fixture().mp3); }
 void BM_FfmpegCliMp3(benchmark::State& state) { cli(state, fixture().mp3); }
 void BM_DecodeWav(benchmark::State& state) { decode(state, fixture().wav); }
+void BM_StreamWav(benchmark::State& state) { stream(state, fixture().wav); }
 void BM_FfmpegCliWav(benchmark::State& state) { cli(state, fixture().wav); }
 
+BENCHMARK(BM_FileJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StreamMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FfmpegCliMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_DecodeWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StreamWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FfmpegCliWav)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

@@ -1,18 +1,12 @@
 #include "file_transcribe/decode.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-}
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +15,7 @@ extern "C" {
 #include "audio/resampler.h"
 #include "core/log.h"
 #include "core/service_url.h"
+#include "file_transcribe/internal/ffmpeg.h"
 #include "os/files.h"
 
 namespace kavel {
@@ -35,8 +30,29 @@ constexpr const char* kContainerWhitelist = "wav,aiff,caf,mov,mp4,m4a,ogg,matros
 
 std::string av_error_text(int error) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(error, text, sizeof text);
+  ffmpeg().av_strerror(error, text, sizeof text);
   return text;
+}
+
+// Set on a thread while it decodes a file a second time: what the first decode met was logged
+// already, and the log would otherwise tell every skipped frame twice.
+thread_local bool warnings_muted = false;
+
+class WarningsMuted {
+ public:
+  explicit WarningsMuted(DecodeWarnings warnings) : previous_(warnings_muted) {
+    warnings_muted = previous_ || warnings == DecodeWarnings::Muted;
+  }
+  ~WarningsMuted() { warnings_muted = previous_; }
+  WarningsMuted(const WarningsMuted&) = delete;
+  WarningsMuted& operator=(const WarningsMuted&) = delete;
+
+ private:
+  bool previous_;
+};
+
+void warn(const std::string& text) {
+  if (!warnings_muted) log_warn(kFileTranscribeLogTarget, text);
 }
 
 // FFmpeg's own messages go through our log under their own target. Its errors are about the
@@ -54,7 +70,7 @@ std::optional<LogLevel> ffmpeg_log_level(int level) {
 void route_ffmpeg_log(void* context, int level, const char* format, va_list arguments) {
   // Whether the next piece starts a line and so gets the "[component @ address]" prefix.
   thread_local int print_prefix = 1;
-  const auto mapped = ffmpeg_log_level(level);
+  const auto mapped = warnings_muted ? std::nullopt : ffmpeg_log_level(level);
   if (!mapped) {
     // Not formatted, but a dropped piece still decides whether the next one starts a line.
     const std::string_view text = format != nullptr ? format : "";
@@ -62,21 +78,16 @@ void route_ffmpeg_log(void* context, int level, const char* format, va_list argu
     return;
   }
   char line[1024];
-  av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
+  ffmpeg().av_log_format_line2(context, level, format, arguments, line, sizeof line, &print_prefix);
   log_engine_text(*mapped, kFfmpegLogTarget, line);
 }
 
 void install_ffmpeg_log_routing() {
   static std::once_flag installed;
-  std::call_once(installed, [] { av_log_set_callback(route_ffmpeg_log); });
+  std::call_once(installed, [] { ffmpeg().av_log_set_callback(route_ffmpeg_log); });
 }
 
 bool is_io_end(int error) { return error == AVERROR_EOF || error == AVERROR(EIO); }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // FFmpeg reads through our own file handle, so the path is never taken as a protocol URL.
 int read_file(void* opaque, std::uint8_t* buffer, int size) {
@@ -101,52 +112,52 @@ std::int64_t seek_file(void* opaque, std::int64_t offset, int whence) {
 
 struct IoContextDeleter {
   void operator()(AVIOContext* io) const {
-    av_freep(&io->buffer);
-    avio_context_free(&io);
+    ffmpeg().av_freep(&io->buffer);
+    ffmpeg().avio_context_free(&io);
   }
 };
 struct FormatDeleter {
-  void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+  void operator()(AVFormatContext* format) const { ffmpeg().avformat_close_input(&format); }
 };
 struct CodecDeleter {
-  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+  void operator()(AVCodecContext* codec) const { ffmpeg().avcodec_free_context(&codec); }
 };
 struct PacketDeleter {
-  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+  void operator()(AVPacket* packet) const { ffmpeg().av_packet_free(&packet); }
 };
 struct FrameDeleter {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+  void operator()(AVFrame* frame) const { ffmpeg().av_frame_free(&frame); }
 };
 
 // Everything one decode holds, released in reverse order on every path.
 struct Input {
-  File file;
   std::unique_ptr<AVIOContext, IoContextDeleter> io;
   std::unique_ptr<AVFormatContext, FormatDeleter> format;
   std::unique_ptr<AVCodecContext, CodecDeleter> codec;
 };
 
-std::expected<void, std::string> open_container(Input& input, const std::string& path) {
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+std::expected<void, std::string> open_container(Input& input, std::FILE* file, const std::string& path) {
+  const FfmpegApi& av = ffmpeg();
+  auto* buffer = static_cast<std::uint8_t*>(av.av_malloc(kIoBufferSize));
   if (buffer == nullptr) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
-  input.io.reset(avio_alloc_context(buffer, kIoBufferSize, 0, input.file.get(), read_file, nullptr, seek_file));
+  input.io.reset(av.avio_alloc_context(buffer, kIoBufferSize, 0, file, read_file, nullptr, seek_file));
   if (!input.io) {
-    av_free(buffer);
+    av.av_free(buffer);
     return std::unexpected(av_error_text(AVERROR(ENOMEM)));
   }
-  AVFormatContext* format = avformat_alloc_context();
+  AVFormatContext* format = av.avformat_alloc_context();
   if (format == nullptr) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
   format->pb = input.io.get();
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", kContainerWhitelist, 0);
+  av.av_dict_set(&options, "format_whitelist", kContainerWhitelist, 0);
   // The path names the file for the probe, whose extension serves as a hint; it is not opened.
-  int opened = avformat_open_input(&format, path.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  int opened = av.avformat_open_input(&format, path.c_str(), nullptr, &options);
+  av.av_dict_free(&options);
   if (opened < 0) return std::unexpected(av_error_text(opened));  // frees `format` itself
   input.format.reset(format);
   // Some containers (a bare MP3 stream) declare the rate only in their first frames.
-  if (const int found = avformat_find_stream_info(format, nullptr); found < 0) {
+  if (const int found = av.avformat_find_stream_info(format, nullptr); found < 0) {
     return std::unexpected(av_error_text(found));
   }
   return {};
@@ -164,14 +175,15 @@ int first_audio_track(const AVFormatContext& format) {
 }
 
 std::expected<void, std::string> open_decoder(Input& input, const AVCodecParameters& parameters) {
-  const AVCodec* decoder = avcodec_find_decoder(parameters.codec_id);
+  const FfmpegApi& av = ffmpeg();
+  const AVCodec* decoder = av.avcodec_find_decoder(parameters.codec_id);
   if (decoder == nullptr) return std::unexpected(av_error_text(AVERROR_DECODER_NOT_FOUND));
-  input.codec.reset(avcodec_alloc_context3(decoder));
+  input.codec.reset(av.avcodec_alloc_context3(decoder));
   if (!input.codec) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
-  if (const int copied = avcodec_parameters_to_context(input.codec.get(), &parameters); copied < 0) {
+  if (const int copied = av.avcodec_parameters_to_context(input.codec.get(), &parameters); copied < 0) {
     return std::unexpected(av_error_text(copied));
   }
-  if (const int opened = avcodec_open2(input.codec.get(), decoder, nullptr); opened < 0) {
+  if (const int opened = av.avcodec_open2(input.codec.get(), decoder, nullptr); opened < 0) {
     return std::unexpected(av_error_text(opened));
   }
   return {};
@@ -216,8 +228,8 @@ void append_mean(const AVFrame& frame, int channels, bool planar, std::vector<fl
 void append_frame(const AVFrame& frame, std::vector<float>& out) {
   const int channels = std::max(frame.ch_layout.nb_channels, 1);
   const auto format = static_cast<AVSampleFormat>(frame.format);
-  const bool planar = av_sample_fmt_is_planar(format) != 0;
-  switch (av_get_packed_sample_fmt(format)) {
+  const bool planar = ffmpeg().av_sample_fmt_is_planar(format) != 0;
+  switch (ffmpeg().av_get_packed_sample_fmt(format)) {
     case AV_SAMPLE_FMT_U8: append_mean<std::uint8_t>(frame, channels, planar, out); break;
     case AV_SAMPLE_FMT_S16: append_mean<std::int16_t>(frame, channels, planar, out); break;
     case AV_SAMPLE_FMT_S32: append_mean<std::int32_t>(frame, channels, planar, out); break;
@@ -228,9 +240,9 @@ void append_frame(const AVFrame& frame, std::vector<float>& out) {
   }
 }
 
-// The 16 kHz samples the container says it holds, so the output is allocated once instead of
-// growing (each growth copies everything so far into fresh pages). The claim comes from the
-// file, so it is trusted only up to what the file's size can hold (no codec goes below about
+// The 16 kHz samples the container says it holds, so a caller that keeps them all allocates once
+// instead of growing (each growth copies everything so far into fresh pages). The claim comes from
+// the file, so it is trusted only up to what the file's size can hold (no codec goes below about
 // 750 bytes per second, 21 samples at 16 kHz per byte) and two hours; past that the output grows.
 std::size_t expected_samples(const AVFormatContext& format, std::uintmax_t file_bytes) {
   constexpr std::uintmax_t kSamplesPerByte = 22;
@@ -240,45 +252,45 @@ std::size_t expected_samples(const AVFormatContext& format, std::uintmax_t file_
   return static_cast<std::size_t>(std::min({claimed, file_bytes * kSamplesPerByte, kMaxReserved}));
 }
 
-// Each decoded frame is averaged to mono and converted to 16 kHz at once, so the file's samples
-// are held only at the target rate (a third of 48 kHz) and no second pass runs over them. The
-// resampler converts in fixed chunks, so the result does not depend on the frame sizes.
-class SixteenKSink {
+// Each decoded frame is averaged to mono, converted to 16 kHz at once and handed on, so only a
+// frame's worth of the signal is held here and no second pass runs over it. The resampler
+// converts in fixed chunks, so the signal does not depend on the frame sizes.
+class SignalStream {
  public:
-  SixteenKSink(std::uint32_t source_rate, std::size_t expected_samples) : source_rate_(source_rate) {
-    out_.reserve(expected_samples);
-  }
+  SignalStream(std::uint32_t source_rate, const SignalSink& sink) : source_rate_(source_rate), sink_(sink) {}
 
   bool failed() const { return !error_.empty(); }
-  // A resampler is made with the first samples, so it shows that some came.
-  bool decoded_any() const { return !out_.empty() || resampler_.has_value() || failed(); }
+  bool stopped() const { return stopped_ || failed(); }
+  bool decoded_any() const { return source_samples_ > 0; }
 
   void take(const AVFrame& frame) {
-    if (failed()) return;
+    if (stopped()) return;
+    mono_.clear();
+    append_frame(frame, mono_);
+    source_samples_ += mono_.size();
+    if (mono_.empty()) return;
     if (source_rate_ == kTargetRate) {
-      append_frame(frame, out_);
+      hand_on(mono_);
       return;
     }
-    frame_mono_.clear();
-    append_frame(frame, frame_mono_);
-    if (frame_mono_.empty()) return;
     if (!resampler_ && !open_resampler()) return;
-    auto converted = resampler_process(*resampler_, frame_mono_);
+    auto converted = resampler_process(*resampler_, mono_);
     if (!converted) {
       error_ = fmt::format("Resampling error: {}", converted.error());
       return;
     }
-    out_.insert(out_.end(), converted->begin(), converted->end());
+    hand_on(*converted);
   }
 
-  std::expected<std::vector<float>, std::string> finish() {
+  // The number of samples handed on, once the resampler's tail has followed them.
+  std::expected<std::uint64_t, std::string> finish() {
     if (failed()) return std::unexpected(error_);
-    if (resampler_) {
+    if (resampler_ && !stopped_) {
       auto tail = resampler_flush(*resampler_);
       if (!tail) return std::unexpected(fmt::format("Resampling flush error: {}", tail.error()));
-      out_.insert(out_.end(), tail->begin(), tail->end());
+      hand_on(*tail);
     }
-    return std::move(out_);
+    return handed_on_;
   }
 
  private:
@@ -293,81 +305,92 @@ class SixteenKSink {
     return true;
   }
 
+  void hand_on(std::span<const float> samples) {
+    if (samples.empty()) return;
+    handed_on_ += samples.size();
+    stopped_ = !sink_(samples);
+  }
+
   std::uint32_t source_rate_;
+  const SignalSink& sink_;
   std::optional<Resampler16k> resampler_;
-  std::vector<float> frame_mono_;  // one frame at the source rate, reused
-  std::vector<float> out_;
+  std::vector<float> mono_;  // one frame at the source rate, reused
+  std::uint64_t source_samples_ = 0;
+  std::uint64_t handed_on_ = 0;
+  bool stopped_ = false;
   std::string error_;
 };
 
 enum class Flow { Continue, Stop };
 
 // Takes every frame the decoder has ready.
-Flow receive_frames(AVCodecContext& codec, AVFrame& frame, SixteenKSink& sink) {
+Flow receive_frames(AVCodecContext& codec, AVFrame& frame, SignalStream& stream) {
   while (true) {
-    const int received = avcodec_receive_frame(&codec, &frame);
+    const int received = ffmpeg().avcodec_receive_frame(&codec, &frame);
     if (received == AVERROR(EAGAIN)) return Flow::Continue;
     if (received == AVERROR_EOF || is_io_end(received)) return Flow::Stop;
     if (received == AVERROR_INVALIDDATA) {
-      log_warn(kFileTranscribeLogTarget, fmt::format("Skipping corrupt audio frame: {}", av_error_text(received)));
+      warn(fmt::format("Skipping corrupt audio frame: {}", av_error_text(received)));
       continue;
     }
     if (received < 0) {
-      log_warn(kFileTranscribeLogTarget, fmt::format("Decode loop encountered: {}", av_error_text(received)));
+      warn(fmt::format("Decode loop encountered: {}", av_error_text(received)));
       return Flow::Stop;
     }
-    sink.take(frame);
-    av_frame_unref(&frame);
-    if (sink.failed()) return Flow::Stop;
+    stream.take(frame);
+    ffmpeg().av_frame_unref(&frame);
+    if (stream.stopped()) return Flow::Stop;
   }
 }
 
-Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, SixteenKSink& sink) {
-  const int sent = avcodec_send_packet(&codec, packet);
+Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, SignalStream& stream) {
+  const int sent = ffmpeg().avcodec_send_packet(&codec, packet);
   if (sent == AVERROR_INVALIDDATA) {
-    log_warn(kFileTranscribeLogTarget, fmt::format("Skipping corrupt audio frame: {}", av_error_text(sent)));
+    warn(fmt::format("Skipping corrupt audio frame: {}", av_error_text(sent)));
     return Flow::Continue;
   }
   if (is_io_end(sent)) return Flow::Stop;
   if (sent < 0) {
-    log_warn(kFileTranscribeLogTarget, fmt::format("Decode loop encountered: {}", av_error_text(sent)));
+    warn(fmt::format("Decode loop encountered: {}", av_error_text(sent)));
     return Flow::Stop;
   }
-  return receive_frames(codec, frame, sink);
+  return receive_frames(codec, frame, stream);
 }
 
-void decode_track(AVFormatContext& format, AVCodecContext& codec, int track, SixteenKSink& sink) {
-  std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-  std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+void decode_track(AVFormatContext& format, AVCodecContext& codec, int track, SignalStream& stream) {
+  const FfmpegApi& av = ffmpeg();
+  std::unique_ptr<AVPacket, PacketDeleter> packet(av.av_packet_alloc());
+  std::unique_ptr<AVFrame, FrameDeleter> frame(av.av_frame_alloc());
   if (!packet || !frame) return;
   bool decoding = true;
   while (decoding) {
-    const int read = av_read_frame(&format, packet.get());
+    const int read = av.av_read_frame(&format, packet.get());
     if (read < 0) {
-      if (!is_io_end(read)) log_warn(kFileTranscribeLogTarget, fmt::format("Format packet read warning: {}", av_error_text(read)));
+      if (!is_io_end(read)) warn(fmt::format("Format packet read warning: {}", av_error_text(read)));
       break;
     }
-    if (packet->stream_index == track) decoding = decode_packet(codec, packet.get(), *frame, sink) == Flow::Continue;
-    av_packet_unref(packet.get());
+    if (packet->stream_index == track) decoding = decode_packet(codec, packet.get(), *frame, stream) == Flow::Continue;
+    av.av_packet_unref(packet.get());
   }
   // AAC, Vorbis and MP3 decoders hold frames back until they are told the input has ended.
-  if (decoding) decode_packet(codec, nullptr, *frame, sink);
+  if (decoding) decode_packet(codec, nullptr, *frame, stream);
 }
 
-}  // namespace
+// Told, before the first samples, how many the file claims to hold.
+using LengthClaim = std::function<void(std::size_t samples)>;
 
-std::string local_file_path(const std::string& path) { return file_url_path(path).value_or(path); }
-
-std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& path) {
+std::expected<std::uint64_t, std::string> decode_stream(AudioFile& file, const SignalSink& sink,
+                                                        DecodeWarnings warnings, const LengthClaim& claim) {
+  if (auto loaded = ffmpeg_api(); !loaded) return std::unexpected(std::move(loaded.error()));
   install_ffmpeg_log_routing();
+  const WarningsMuted muted(warnings);
+  std::FILE* handle = file.file.get();
+  std::clearerr(handle);
+  if (fseeko(handle, 0, SEEK_SET) != 0) {
+    return std::unexpected(fmt::format("Failed to open audio file {}: {}", file.path, std::strerror(errno)));
+  }
   Input input;
-  const std::string local = local_file_path(path);
-  // A named pipe or a device would block the job's worker, and every job queued behind it, in
-  // the open or the first read; only a regular file is opened.
-  auto file = os::open_regular_file(local);
-  if (!file) return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, file.error()));
-  input.file.reset(*file);
-  if (auto opened = open_container(input, local); !opened) {
+  if (auto opened = open_container(input, handle, local_file_path(file.path)); !opened) {
     return std::unexpected(fmt::format("Unsupported audio format or corrupt container: {}", opened.error()));
   }
   const int track = first_audio_track(*input.format);
@@ -377,15 +400,45 @@ std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& pa
   if (auto opened = open_decoder(input, parameters); !opened) {
     return std::unexpected(fmt::format("Failed to instantiate decoder for track: {}", opened.error()));
   }
-  const std::int64_t file_bytes = avio_size(input.format->pb);
-  SixteenKSink sink(rate, expected_samples(*input.format, file_bytes > 0 ? static_cast<std::uintmax_t>(file_bytes) : 0));
-  decode_track(*input.format, *input.codec, track, sink);
-  if (!sink.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
-  auto samples = sink.finish();
-  if (!samples) return std::unexpected(std::move(samples.error()));
+  if (claim) {
+    const std::int64_t file_bytes = ffmpeg().avio_size(input.format->pb);
+    claim(expected_samples(*input.format, file_bytes > 0 ? static_cast<std::uintmax_t>(file_bytes) : 0));
+  }
+  SignalStream stream(rate, sink);
+  decode_track(*input.format, *input.codec, track, stream);
+  if (!stream.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
+  return stream.finish();
+}
+
+}  // namespace
+
+std::string local_file_path(const std::string& path) { return file_url_path(path).value_or(path); }
+
+std::expected<AudioFile, std::string> open_audio_file(const std::string& path) {
+  // A named pipe or a device would block the job's worker, and every job queued behind it, in
+  // the open or the first read; only a regular file is opened.
+  auto file = os::open_regular_file(local_file_path(path));
+  if (!file) return std::unexpected(fmt::format("Failed to open audio file {}: {}", path, file.error()));
+  return AudioFile{path, std::unique_ptr<std::FILE, AudioFileCloser>(*file)};
+}
+
+std::expected<std::uint64_t, std::string> stream_audio_file(AudioFile& file, const SignalSink& sink,
+                                                            DecodeWarnings warnings) {
+  return decode_stream(file, sink, warnings, {});
+}
+
+std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& path) {
+  auto file = open_audio_file(path);
+  if (!file) return std::unexpected(std::move(file.error()));
   DecodedAudio audio;
-  audio.duration_seconds = static_cast<double>(samples->size()) / 16000.0;
-  audio.samples = std::move(*samples);
+  const auto keep = [&](std::span<const float> piece) {
+    audio.samples.insert(audio.samples.end(), piece.begin(), piece.end());
+    return true;
+  };
+  const auto reserve = [&](std::size_t samples) { audio.samples.reserve(samples); };
+  auto decoded = decode_stream(*file, keep, DecodeWarnings::Logged, reserve);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  audio.duration_seconds = static_cast<double>(audio.samples.size()) / 16000.0;
   return audio;
 }
 

@@ -74,58 +74,103 @@ std::string join_texts(const std::vector<std::string>& texts) {
   return out;
 }
 
-// Recognises the signal chunk by chunk and ends the job, unless it is cancelled on the way.
-void transcribe_chunks(const FileJobContext& context, const DecodedAudio& audio) {
-  const RecognitionSettings settings = recognition_settings();
-  const std::filesystem::path model_path = resolve_model_path(settings.model_name);
-  const std::optional<std::string_view> language =
-      settings.language ? std::optional<std::string_view>(*settings.language) : std::nullopt;
-  const std::span<const float> signal(audio.samples);
-  const std::size_t chunks = (signal.size() + kChunkSamples - 1) / kChunkSamples;
-  std::vector<std::string> texts;
-  std::vector<FileJobSegment> segments;
-  std::size_t failed_chunks = 0;
-  std::string last_error;
-  for (std::size_t k = 0; k < chunks; ++k) {
-    if (context.cancel->load()) {
-      log_info(kFileTranscribeLogTarget, "Job cancelled by user", {{"job_id", context.file_id}});
+// Recognises the chunks one by one as the second decode of the file makes them and ends the job,
+// unless it is cancelled on the way. The first decode gave the signal's length: the progress of
+// every chunk and the duration are reported from the start, and only one chunk is ever held.
+class ChunkRecognition {
+ public:
+  ChunkRecognition(const FileJobContext& context, std::uint64_t samples)
+      : context_(context), chunks_((samples + kChunkSamples - 1) / kChunkSamples),
+        duration_seconds_(static_cast<double>(samples) / 16000.0) {
+    const RecognitionSettings settings = recognition_settings();
+    model_path_ = resolve_model_path(settings.model_name);
+    language_ = settings.language;
+    chunk_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(samples, kChunkSamples)));
+  }
+
+  bool cancelled() const { return cancelled_; }
+
+  // Fills the chunk and recognises it once it is whole; false once the job is cancelled.
+  bool take(std::span<const float> samples) {
+    while (!samples.empty()) {
+      const std::size_t taken = std::min(kChunkSamples - chunk_.size(), samples.size());
+      chunk_.insert(chunk_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(taken));
+      samples = samples.subspan(taken);
+      if (chunk_.size() == kChunkSamples && !recognise_chunk()) return false;
+    }
+    return true;
+  }
+
+  // Recognises the last, shorter chunk and ends the job.
+  void finish() {
+    if (!chunk_.empty() && !recognise_chunk()) return;
+    if (context_.cancel->load()) return;
+    // Nothing recognised at all is a failure, not an empty transcript.
+    if (chunks_ > 0 && failed_chunks_ == chunks_) {
+      log_error(kFileTranscribeLogTarget, fmt::format("Audio file transcription failed: {}", last_error_),
+                {{"job_id", context_.file_id}});
+      update_file_job(context_.file_id,
+                      {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, last_error_});
       return;
     }
-    const auto chunk = signal.subspan(k * kChunkSamples, std::min(kChunkSamples, signal.size() - k * kChunkSamples));
-    const auto length_ms = static_cast<std::uint64_t>(static_cast<double>(chunk.size()) / 16000.0 * 1000.0);
+    log_info(kFileTranscribeLogTarget, "Audio file transcription completed successfully",
+             {{"job_id", context_.file_id},
+              {"segments_count", std::to_string(segments_.size())},
+              {"duration_secs", fmt::format("{}", duration_seconds_)}});
+    update_file_job(context_.file_id,
+                    {FileJobStatus::Completed, 100.0F, join_texts(texts_), std::move(segments_), duration_seconds_});
+  }
+
+ private:
+  bool recognise_chunk() {
+    if (context_.cancel->load()) {
+      log_info(kFileTranscribeLogTarget, "Job cancelled by user", {{"job_id", context_.file_id}});
+      cancelled_ = true;
+      return false;
+    }
+    const std::size_t k = next_chunk_++;
+    const auto length_ms = static_cast<std::uint64_t>(static_cast<double>(chunk_.size()) / 16000.0 * 1000.0);
     const std::uint64_t start_ms = kChunkMs * k;
-    auto text = recognise(chunk, model_path, language);
+    const std::optional<std::string_view> language =
+        language_ ? std::optional<std::string_view>(*language_) : std::nullopt;
+    auto text = recognise(chunk_, model_path_, language);
+    chunk_.clear();
     if (text) {
       const std::string kept(trim(*text));
       if (!kept.empty()) {
-        segments.push_back({segments.size(), start_ms, start_ms + length_ms, kept});
-        texts.push_back(kept);
+        segments_.push_back({segments_.size(), start_ms, start_ms + length_ms, kept});
+        texts_.push_back(kept);
       }
     } else {
       log_error(kFileTranscribeLogTarget, fmt::format("Chunk transcription failed: {}", text.error()),
-                {{"job_id", context.file_id}, {"chunk_idx", std::to_string(k)}});
-      ++failed_chunks;
-      last_error = text.error();
+                {{"job_id", context_.file_id}, {"chunk_idx", std::to_string(k)}});
+      ++failed_chunks_;
+      last_error_ = text.error();
     }
     const float progress =
-        std::min(static_cast<float>(k + 1) / static_cast<float>(chunks) * 80.0F + 15.0F, 95.0F);
-    update_file_job(context.file_id,
-                    {FileJobStatus::Transcribing, progress, join_texts(texts), segments, audio.duration_seconds});
+        std::min(static_cast<float>(k + 1) / static_cast<float>(chunks_) * 80.0F + 15.0F, 95.0F);
+    update_file_job(context_.file_id,
+                    {FileJobStatus::Transcribing, progress, join_texts(texts_), segments_, duration_seconds_});
+    return true;
   }
-  if (context.cancel->load()) return;
-  // Nothing recognised at all is a failure, not an empty transcript.
-  if (chunks > 0 && failed_chunks == chunks) {
-    log_error(kFileTranscribeLogTarget, fmt::format("Audio file transcription failed: {}", last_error),
-              {{"job_id", context.file_id}});
-    update_file_job(context.file_id, {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, last_error});
-    return;
-  }
-  log_info(kFileTranscribeLogTarget, "Audio file transcription completed successfully",
-           {{"job_id", context.file_id},
-            {"segments_count", std::to_string(segments.size())},
-            {"duration_secs", fmt::format("{}", audio.duration_seconds)}});
-  update_file_job(context.file_id,
-                  {FileJobStatus::Completed, 100.0F, join_texts(texts), std::move(segments), audio.duration_seconds});
+
+  const FileJobContext& context_;
+  const std::uint64_t chunks_;
+  const double duration_seconds_;
+  std::filesystem::path model_path_;
+  std::optional<std::string> language_;
+  std::vector<float> chunk_;
+  std::size_t next_chunk_ = 0;
+  std::vector<std::string> texts_;
+  std::vector<FileJobSegment> segments_;
+  std::uint64_t failed_chunks_ = 0;
+  std::string last_error_;
+  bool cancelled_ = false;
+};
+
+void fail_job(const FileJobContext& context, const std::string& error) {
+  log_error(kFileTranscribeLogTarget, fmt::format("Audio decoding failed: {}", error), {{"job_id", context.file_id}});
+  update_file_job(context.file_id, {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, error});
 }
 
 // --- the run queue: one job at a time, in queue order ---
@@ -222,21 +267,26 @@ std::expected<void, std::string> emit_file_job_updated(const FileJob& job) {
   return platform::emit_event(kFileJobUpdatedEvent, to_json_compact(file_job_json(job)));
 }
 
+// The file is decoded twice, as a stream each time, so a long file is never held whole: first
+// only to learn the signal's length, then into the chunks that are recognised.
 void run_file_transcription_job(const FileJobContext& context) {
   if (context.cancel->load()) return;
   log_info(kFileTranscribeLogTarget, "Beginning audio file decoding",
            {{"job_id", context.file_id}, {"file", context.file_path}});
   update_file_job(context.file_id, {FileJobStatus::Decoding, 5.0F});
-  auto audio = decode_audio_file(context.file_path);
-  if (!audio) {
-    log_error(kFileTranscribeLogTarget, fmt::format("Audio decoding failed: {}", audio.error()), {{"job_id", context.file_id}});
-    update_file_job(context.file_id, {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, audio.error()});
-    return;
-  }
+  auto file = open_audio_file(context.file_path);
+  if (!file) return fail_job(context, file.error());
+  const auto samples = stream_audio_file(*file, [](std::span<const float>) { return true; });
+  if (!samples) return fail_job(context, samples.error());
   if (context.cancel->load()) return;
-  update_file_job(context.file_id,
-                  {FileJobStatus::Transcribing, 15.0F, std::nullopt, std::nullopt, audio->duration_seconds});
-  transcribe_chunks(context, *audio);
+  update_file_job(context.file_id, {FileJobStatus::Transcribing, 15.0F, std::nullopt, std::nullopt,
+                                    static_cast<double>(*samples) / 16000.0});
+  ChunkRecognition recognition(context, *samples);
+  const auto again = stream_audio_file(
+      *file, [&](std::span<const float> piece) { return recognition.take(piece); }, DecodeWarnings::Muted);
+  if (recognition.cancelled()) return;
+  if (!again) return fail_job(context, again.error());
+  recognition.finish();
 }
 
 void submit_file_job(FileJobContext context) {

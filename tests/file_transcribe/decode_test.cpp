@@ -6,8 +6,10 @@
 #include <fstream>
 #include <vector>
 
+#include "audio/resampler.h"
 #include "core/log.h"
 #include "file_transcribe/decode.h"
+#include "file_transcribe/internal/ffmpeg.h"
 #include "media_fixtures.h"
 #include "support/files.h"
 
@@ -99,6 +101,48 @@ TEST(DecodeAudioFile, ExactValuesFromRawPcm) {
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->samples, c.expected);  // 16 kHz: not resampled
   }
+}
+
+// Frame by frame, streamed or collected, the signal is the whole file resampled in one call.
+TEST(DecodeAudioFile, StreamedSignalIsTheWholeFileResampledInOneCall) {
+  MediaFolder media;
+  std::vector<float> source(44100 * 3 + 123);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = 0.5F * std::sin(static_cast<float>(i) * 0.01F);
+  const std::string file = media.file("float44k.wav");
+  write_wav(file, 44100, 1, 3, 32,
+            std::string_view(reinterpret_cast<const char*>(source.data()), source.size() * sizeof(float)));
+  auto resampler = create_resampler(44100);
+  ASSERT_TRUE(resampler) << resampler.error();
+  auto expected = *resampler_process(*resampler, source);
+  const auto tail = *resampler_flush(*resampler);
+  expected.insert(expected.end(), tail.begin(), tail.end());
+
+  const auto decoded = decode_audio_file(file);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_TRUE(decoded->samples == expected);
+
+  auto opened = open_audio_file(file);
+  ASSERT_TRUE(opened) << opened.error();
+  // Each decode reads the file from its start through the one handle.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<float> streamed;
+    std::size_t pieces = 0;
+    const auto handed = stream_audio_file(*opened, [&](std::span<const float> piece) {
+      streamed.insert(streamed.end(), piece.begin(), piece.end());
+      ++pieces;
+      return true;
+    });
+    ASSERT_TRUE(handed) << handed.error();
+    EXPECT_EQ(*handed, expected.size());
+    EXPECT_TRUE(streamed == expected);
+    EXPECT_GT(pieces, 1u);
+  }
+  // A sink that wants no more ends the decode at once.
+  std::size_t calls = 0;
+  const auto stopped = stream_audio_file(*opened, [&](std::span<const float>) { return ++calls, false; });
+  ASSERT_TRUE(stopped) << stopped.error();
+  EXPECT_EQ(calls, 1u);
+  EXPECT_LT(*stopped, expected.size());
 }
 
 TEST(DecodeAudioFile, TwelveChannelsAreAveraged) {
@@ -231,6 +275,22 @@ TEST(DecodeAudioFile, ErrorTexts) {
   }
   // Whatever FFmpeg says about a file, it never quotes the file.
   EXPECT_FALSE(log.contains_text("meeting notes"));
+}
+
+// FFmpeg's libraries are looked up when a file is decoded; one that cannot be loaded is named
+// in the error the job shows.
+TEST(FfmpegLibraries, EveryFunctionIsFoundAndAMissingLibraryIsNamed) {
+  const auto api = load_ffmpeg_api(kFfmpegLibraries);
+  ASSERT_TRUE(api) << api.error();
+#define KAVEL_EXPECT_FOUND(library, function) EXPECT_NE(api->function, nullptr) << #function;
+  KAVEL_FFMPEG_FUNCTIONS(KAVEL_EXPECT_FOUND)
+#undef KAVEL_EXPECT_FOUND
+  FfmpegLibraries missing = kFfmpegLibraries;
+  missing.codec = "libavcodec.so.1";
+  const auto failed = load_ffmpeg_api(missing);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(),
+            "Failed to load the audio decoder: libavcodec.so.1: cannot open shared object file: No such file or directory");
 }
 
 }  // namespace

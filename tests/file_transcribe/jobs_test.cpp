@@ -4,12 +4,14 @@
 
 #include <cctype>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <set>
 
 #include "core/log.h"
 #include "file_transcribe/commands.h"
+#include "file_transcribe/decode.h"
 #include "file_transcribe/jobs.h"
 #include "media_fixtures.h"
 #include "platform/fake/control.h"
@@ -54,6 +56,7 @@ class ScriptedRecogniser {
       std::unique_lock lock(mutex_);
       ++calls_;
       sizes_.push_back(samples.size());
+      signal_.insert(signal_.end(), samples.begin(), samples.end());
       changed_.notify_all();
       changed_.wait(lock, [this] { return !hold_; });
       const std::size_t k = calls_ - 1;
@@ -84,6 +87,11 @@ class ScriptedRecogniser {
     std::lock_guard lock(mutex_);
     return sizes_;
   }
+  // Every chunk's samples, in the order they came.
+  std::vector<float> signal() {
+    std::lock_guard lock(mutex_);
+    return signal_;
+  }
 
  private:
   std::vector<std::string> results_;
@@ -92,6 +100,7 @@ class ScriptedRecogniser {
   bool hold_ = false;
   std::size_t calls_ = 0;
   std::vector<std::size_t> sizes_;
+  std::vector<float> signal_;
 };
 
 std::string job_status(const std::string& file_id) {
@@ -161,6 +170,57 @@ TEST_F(FileJobsTest, ChunksMakeProgressSegmentsAndTheEnd) {
     EXPECT_DOUBLE_EQ(events.back()["duration_seconds"].get<double>(), static_cast<double>(c.samples) / 16000.0);
     EXPECT_TRUE(events[0]["transcript"].is_null());  // absent until the first chunk
   }
+}
+
+// The job never holds the whole signal, yet recognises exactly the decoded signal cut every 30 s.
+TEST_F(FileJobsTest, ChunksAreTheDecodedSignalCutEveryThirtySeconds) {
+  ScriptedRecogniser recogniser;
+  const std::string path = media_.file("stereo44k.flac");
+  ASSERT_TRUE(MediaFolder::run(fmt::format(
+      "ffmpeg -y -f lavfi -i 'sine=frequency=300:sample_rate=44100:duration=65' -ac 2 -c:a flac '{}'", path)));
+  const auto decoded = decode_audio_file(path);
+  ASSERT_TRUE(decoded) << decoded.error();
+  ASSERT_GT(decoded->samples.size(), 960000u);
+  const std::string id = queue_one(path);
+  ASSERT_TRUE(eventually([&] { return finished(id); }));
+  EXPECT_EQ(recogniser.sizes(), (std::vector<std::size_t>{480000, 480000, decoded->samples.size() - 960000}));
+  EXPECT_TRUE(recogniser.signal() == decoded->samples);
+  const auto events = job_events(id);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[1]["status"], "transcribing");
+  EXPECT_DOUBLE_EQ(events[1]["duration_seconds"].get<double>(), decoded->duration_seconds);
+}
+
+// The job decodes the file twice; what the decode meets is still logged once.
+TEST_F(FileJobsTest, DamageInTheFileIsLoggedOnce) {
+  ScriptedRecogniser recogniser;
+  const std::string mp3 = media_.convert(media_.speech(), "whole.mp3", "-c:a libmp3lame");
+  ASSERT_FALSE(mp3.empty());
+  std::ifstream in(mp3, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 100; ++i) bytes[i] = static_cast<char>(0x55);
+  const std::string corrupt = media_.file("corrupt.mp3");
+  std::ofstream(corrupt, std::ios::binary) << bytes;
+  // Counted by target: FFmpeg's own messages name the address of its decoder.
+  const auto warnings = [](const LogCapture& log) {
+    std::map<std::string, int> out;
+    for (const auto& record : log.records()) {
+      if (record.level == LogLevel::Warn) ++out[record.target];
+    }
+    return out;
+  };
+  std::map<std::string, int> decoded_alone;
+  {
+    LogCapture log;
+    ASSERT_TRUE(decode_audio_file(corrupt));
+    decoded_alone = warnings(log);
+  }
+  ASSERT_FALSE(decoded_alone.empty());
+  LogCapture log;
+  const std::string id = queue_one(corrupt);
+  ASSERT_TRUE(eventually([&] { return finished(id); }));
+  EXPECT_EQ(job_status(id), "completed");
+  EXPECT_EQ(warnings(log), decoded_alone);
 }
 
 TEST_F(FileJobsTest, AnUndecodableFileFailsWithTheDecodersText) {
