@@ -23,8 +23,20 @@ endforeach()
 set(GGML_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(GGML_BUILD_EXAMPLES OFF CACHE BOOL "" FORCE)
 
+# The engines are pinned, so their objects are cached beside their sources, in a compiler cache
+# of the deps cache: a fresh clone with an empty compiler cache (CI's) finds them there instead of
+# compiling both engines again. Different flags (a sanitizer build, KAVEL_NATIVE) are other entries.
+if(CCACHE_PROGRAM)
+  set(engine_launcher ${CMAKE_COMMAND} -E env CCACHE_DIR=${KAVEL_DEPS_DIR}/ccache CCACHE_MAXSIZE=2G ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${engine_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${engine_launcher})
+endif()
 add_subdirectory(${KAVEL_LLAMA_DIR} ${CMAKE_BINARY_DIR}/_deps/llama.cpp EXCLUDE_FROM_ALL SYSTEM)
 add_subdirectory(${KAVEL_WHISPER_DIR} ${CMAKE_BINARY_DIR}/_deps/whisper.cpp EXCLUDE_FROM_ALL SYSTEM)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
 
 # This whisper.cpp seeds the sampler of a decoding state's first decoder only when the state is
 # made, so a state kept from run to run samples differently on every temperature fallback and the

@@ -12,6 +12,19 @@ if(kavel_node_version VERSION_LESS 20.19)
 endif()
 
 set(KAVEL_FRONTEND_SOURCE ${PROJECT_SOURCE_DIR}/frontend)
+
+# Another build folder's front end, used as it is instead of building it again: the fuzz build
+# (scripts/fuzz.sh) embeds the one the normal build just made when scripts/test.sh runs both.
+set(KAVEL_FRONTEND_FROM "" CACHE PATH "Build folder whose built front end is used instead of building one")
+if(KAVEL_FRONTEND_FROM)
+  set(KAVEL_FRONTEND_DIST ${KAVEL_FRONTEND_FROM}/frontend-dist CACHE INTERNAL "Folder of the built front end")
+  set(KAVEL_FRONTEND_STAMP ${KAVEL_FRONTEND_FROM}/frontend-dist.stamp CACHE INTERNAL "Touched after each front-end build")
+  if(NOT EXISTS ${KAVEL_FRONTEND_STAMP})
+    message(FATAL_ERROR "KAVEL_FRONTEND_FROM: ${KAVEL_FRONTEND_FROM} holds no built front end")
+  endif()
+  add_custom_target(kavel-frontend)
+  return()
+endif()
 set(KAVEL_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend-dist CACHE INTERNAL "Folder of the built front end")
 set(KAVEL_FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend-dist.stamp CACHE INTERNAL "Touched after each front-end build")
 set(kavel_npm_installed ${KAVEL_FRONTEND_SOURCE}/node_modules/.package-lock.json)

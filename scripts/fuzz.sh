@@ -6,7 +6,8 @@
 # never written; inputs that reach new code collect in build-fuzz/corpus/TARGET/, and an input that
 # crashes or breaks an invariant is saved in build-fuzz/findings/TARGET/ and fails the run. To keep
 # a finding, copy it into tests/fuzz/corpus/TARGET/ (the normal build replays that folder in ctest)
-# and fix the fault.
+# and fix the fault. KAVEL_FRONTEND_FROM=BUILD_DIR embeds that build's front end instead of
+# building the front end again.
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KAVEL_FUZZ_BUILD_DIR:-$root/build-fuzz}
@@ -33,7 +34,8 @@ export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}  # entries shared between clones, as in build.sh
 CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_FUZZ=ON -DKAVEL_WITH_ENGINES=OFF \
-  -DKAVEL_BUILD_TESTS=OFF -DKAVEL_BUILD_BENCH=OFF -DKAVEL_WERROR=OFF >/dev/null || exit 1
+  -DKAVEL_BUILD_TESTS=OFF -DKAVEL_BUILD_BENCH=OFF -DKAVEL_WERROR=OFF -DKAVEL_FRONTEND_FROM="${KAVEL_FRONTEND_FROM:-}" \
+  >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

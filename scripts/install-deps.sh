@@ -27,9 +27,12 @@ packages=(
   ffmpeg curl
 )
 
+# One query for every package (one dpkg-query each took seconds on a busy machine).
+mapfile -t installed < <(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${packages[@]}" 2>/dev/null |
+  awk '$1 == "ii" { print $2 }')
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if [[ " ${installed[*]} " != *" $p "* ]]; then
     missing+=("$p")
   fi
 done

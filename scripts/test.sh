@@ -18,8 +18,9 @@ if [[ -n $(ctest -N -L desktop | grep -E '^ +Test +#') ]]; then
     ctest --output-on-failure -L desktop --output-junit desktop.xml || status=1
 fi
 # Every fuzz target for a few seconds (clang build in build-fuzz/): a target that no longer builds
-# or fails on its first inputs shows up here; long runs are scripts/fuzz.sh's.
-bash "$root/scripts/fuzz.sh" all 5 || status=1
+# or fails on its first inputs shows up here; long runs are scripts/fuzz.sh's. The fuzz build embeds
+# the front end built above instead of building it a second time.
+KAVEL_FRONTEND_FROM=$build bash "$root/scripts/fuzz.sh" all 5 || status=1
 
 # One closing line over both runs.
 python3 - "$build/unit.xml" "$build/desktop.xml" <<'PY'
