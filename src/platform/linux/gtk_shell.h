@@ -18,9 +18,13 @@ bool on_main_thread();
 
 using MainTask = std::move_only_function<void()>;
 
-// Queues `task` on the main loop; it runs after the current event. When no loop runs the task is
-// handed back untouched, so the caller can release what it holds or run it another way.
-std::expected<void, MainTask> post_to_main(MainTask task);
+// Normal: after the current event, before drawing. Idle: once input, drawing and the web views'
+// own work are done.
+enum class MainPriority { Normal, Idle };
+
+// Queues `task` on the main loop. When no loop runs the task is handed back untouched, so the
+// caller can release what it holds or run it another way.
+std::expected<void, MainTask> post_to_main(MainTask task, MainPriority priority = MainPriority::Normal);
 
 // Asks the window to close, as its close button would; the close handler decides.
 std::expected<void, std::string> close_window(std::string_view label);

@@ -128,9 +128,10 @@ bool on_main_thread() {
   return s != nullptr && s->main_thread == std::this_thread::get_id();
 }
 
-std::expected<void, MainTask> post_to_main(MainTask task) {
+std::expected<void, MainTask> post_to_main(MainTask task, MainPriority priority) {
   if (!shell_running()) return std::unexpected(std::move(task));
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new MainTask(std::move(task)), free_posted);
+  const int level = priority == MainPriority::Idle ? G_PRIORITY_DEFAULT_IDLE : G_PRIORITY_DEFAULT;
+  g_idle_add_full(level, run_posted, new MainTask(std::move(task)), free_posted);
   return {};
 }
 
@@ -149,6 +150,11 @@ using namespace linux_layer;
 
 std::expected<int, std::string> run_shell(const ShellConfig& config, ShellHandlers handlers) {
   if (shell() != nullptr) return std::unexpected("the shell runs already");
+  // The session bus connection (the bulk of the single-instance registration) is made on GDBus's
+  // own thread while GTK opens the display; the registration below then finds it made, or waits
+  // for the rest of it. GApplication has no asynchronous registration of its own, and whether
+  // another instance runs must be known before any window is built.
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, nullptr, nullptr);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::unexpected(fmt::format("cannot open display: {}", display != nullptr ? display : ""));
@@ -191,10 +197,20 @@ void exit_app(int code) {
   }
 }
 
-void post_to_main_thread(std::move_only_function<void()> task) {
-  if (!post_to_main(std::move(task))) {
+namespace {
+
+void post_or_warn(MainTask task, MainPriority priority) {
+  if (!post_to_main(std::move(task), priority)) {
     log_warn(kShellTarget, "A task for the main thread was dropped: the event loop is not running");
   }
+}
+
+}  // namespace
+
+void post_to_main_thread(std::move_only_function<void()> task) { post_or_warn(std::move(task), MainPriority::Normal); }
+
+void post_to_main_thread_when_idle(std::move_only_function<void()> task) {
+  post_or_warn(std::move(task), MainPriority::Idle);
 }
 
 }  // namespace kavel::platform
