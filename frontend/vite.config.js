@@ -32,10 +32,27 @@ function refuseRawHtml() {
   };
 }
 
+// The build puts the module script into the head; it belongs at the end of the body (async), so the
+// page's static frame paints without waiting for the script and the script finds the frame there.
+function scriptAtEndOfBody() {
+  return {
+    name: "kavel-script-at-end-of-body",
+    transformIndexHtml: {
+      order: "post",
+      handler(html) {
+        const script = html.match(/[ \t]*<script\b[^>]*\btype="module"[^>]*><\/script>\n?/);
+        if (!script) return html;
+        return html.replace(script[0], "").replace("</body>", `  ${script[0].trim()}\n</body>`);
+      },
+    },
+  };
+}
+
 export default defineConfig({
   base: "/",
   plugins: [
     refuseRawHtml(),
+    scriptAtEndOfBody(),
     svelte({
       onwarn(warning, handler) {
         if (warning.code?.startsWith("a11y")) {

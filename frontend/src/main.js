@@ -5,6 +5,8 @@ import Overlay from "./Overlay.svelte";
 import { pickView } from "./lib/bridge.js";
 
 const target = document.getElementById("app");
+// The page's static frame, shown until now, gives way to the application.
+target.replaceChildren();
 if (pickView() === "overlay") {
   document.body.classList.add("overlay-window");
   mount(Overlay, { target });

@@ -154,26 +154,48 @@ std::vector<std::string> deep_link_arguments(std::span<const std::string> args) 
   return links;
 }
 
-std::expected<void, std::string> setup_app(std::span<const std::string> args) {
+namespace {
+
+// The set-up after the settings window, step by step in order.
+void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsState& settings, RestOfSetup rest) {
+  std::vector<std::move_only_function<void()>> steps;
+  steps.emplace_back([] { start_transcription_threads(); });
+  steps.emplace_back([copies] { prewarm_capture(copies); });
+  steps.emplace_back([] {
+    if (auto tray = create_tray(); !tray)
+      log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
+  });
+  steps.emplace_back([copies] { configure_overlay_window(copies.overlay_position); });
+  steps.emplace_back([copies, &settings] { set_up_hotkeys(copies, settings); });
+  steps.emplace_back([args = std::move(args), copies] {
+    start_power_monitor();
+    register_url_schemes();
+    start_cold_start_deep_links(args);
+    start_task("session restore task", [] { restore_session(); });
+    start_mcp(copies);
+  });
+  for (auto& step : steps) {
+    if (rest == RestOfSetup::Now) {
+      step();
+    } else {
+      platform::post_to_main_thread_when_idle(std::move(step));
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest) {
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
-  start_transcription_threads();
   set_snippet_clipboard_reader([] { return read_clipboard_text(); });
   AppSettings loaded = load_settings();
   fill_default_microphone(loaded);
   const StartupCopies copies = copies_of(loaded);
   const bool show_settings = show_settings_at_start(args, copies.onboarding_completed);
   SettingsState& settings = register_settings_state(std::move(loaded));
-  prewarm_capture(copies);
-  if (auto tray = create_tray(); !tray)
-    log_error(kLogTarget, fmt::format("Failed to create system tray icon: {}", tray.error()));
+  // The window first: nothing below changes what it shows.
   configure_settings_window(show_settings);
-  configure_overlay_window(copies.overlay_position);
-  set_up_hotkeys(copies, settings);
-  start_power_monitor();
-  register_url_schemes();
-  start_cold_start_deep_links(args);
-  start_task("session restore task", [] { restore_session(); });
-  start_mcp(copies);
+  finish_setup(std::vector<std::string>(args.begin(), args.end()), copies, settings, rest);
   return {};
 }
 

@@ -9,8 +9,13 @@
 
 namespace kavel {
 
+// Now: every step before the hook returns. WhenIdle: the settings window is set up (and shown)
+// first; the steps after it, which change nothing it shows, run in order as main-thread tasks of
+// their own once the loop is idle, so its first frame does not wait for them.
+enum class RestOfSetup { Now, WhenIdle };
+
 // `args`: the process arguments, the program path first.
-std::expected<void, std::string> setup_app(std::span<const std::string> args);
+std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest = RestOfSetup::Now);
 
 // Whether one argument is exactly "--autostart".
 bool started_at_login(std::span<const std::string> args);

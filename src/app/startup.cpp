@@ -56,7 +56,9 @@ int run(std::span<const std::string> args) {
   register_shared_states();
   platform::ShellHandlers handlers;
   handlers.invoke = [](platform::Invocation& call) { return dispatch_invoke(call); };
-  handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] { return setup_app(arguments); };
+  handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] {
+    return setup_app(arguments, RestOfSetup::WhenIdle);
+  };
   handlers.second_instance = on_second_instance;
   const platform::ShellConfig config = app_config();
 

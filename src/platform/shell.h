@@ -53,6 +53,9 @@ std::optional<Monitor> primary_monitor();
 
 // Runs `task` on the main thread, after the tasks posted before it.
 void post_to_main_thread(std::move_only_function<void()> task);
+// The same, once nothing more urgent waits on the main thread (input, drawing, the windows' own
+// work): for work that must not hold up what the user sees.
+void post_to_main_thread_when_idle(std::move_only_function<void()> task);
 
 // Runs `task` on a worker thread of the async pool.
 std::expected<void, std::string> spawn_async(std::move_only_function<void()> task);

@@ -87,6 +87,7 @@ struct Invocation {
   std::string command;
   IpcPayload payload;
   std::move_only_function<void(IpcReply)> reply;  // use once
+  std::string window = {};  // label of the window whose page called; empty for calls from elsewhere
 };
 
 // The application's handlers, given to the shell when it is built.

@@ -111,6 +111,19 @@ TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {
   EXPECT_EQ(wait_for_messages(logs, "Transcription worker thread ready", 1).size(), 1u);
 }
 
+TEST_F(SetupHook, WhenIdleTheSettingsWindowIsShownFirstAndTheRestFollowsFromTheMainThread) {
+  kavel::LogCapture logs;
+  ASSERT_TRUE(kavel::setup_app(Args{"kavel"}, kavel::RestOfSetup::WhenIdle));
+  EXPECT_TRUE(fake::window_state("settings")->visible);
+  EXPECT_FALSE(fake::window_state("overlay")->position.has_value());
+  EXPECT_TRUE(wait_for_messages(logs, "Initial hotkey configured", 0).empty());
+
+  EXPECT_GT(fake::drain_main_thread(), 0u);
+  EXPECT_TRUE(fake::window_state("overlay")->position.has_value());
+  EXPECT_EQ(wait_for_messages(logs, "Initial hotkey configured successfully", 1).size(), 1u);
+  EXPECT_TRUE(kavel::hook_app_handle_ready());
+}
+
 TEST_F(SetupHook, ALaunchAtLoginAfterOnboardingLeavesTheSettingsWindowHiddenAndTheFileInPlace) {
   kavel::AppSettings onboarded = kavel::default_settings();
   onboarded.onboarding_completed = true;

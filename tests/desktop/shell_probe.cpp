@@ -38,11 +38,14 @@
 #include "core/log.h"
 #include "core/threads.h"
 #include "platform/linux/gtk_shell.h"
+#include "platform/shell.h"
+#include "platform/shell_app.h"
 #include "platform/opener.h"
 #include "platform/power.h"
 #include "platform/tray.h"
 #include "platform/url_scheme.h"
 
+namespace platform = kavel::platform;
 namespace shell = kavel::platform::linux_layer;
 using nlohmann::json;
 
@@ -52,38 +55,39 @@ void print(const json& line) {
   std::cout << line.dump(-1, ' ', false, json::error_handler_t::replace) << std::endl;
 }
 
-std::optional<shell::WebAsset> read_asset(std::string_view path) {
+std::expected<platform::ShellAsset, std::string> read_asset(std::string_view path) {
   static const std::map<std::string, std::string> types = {
       {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"}, {".png", "image/png"}};
   std::filesystem::path file = std::filesystem::path(KAVEL_FRONTEND_DIR) / std::string(path).substr(1);
-  if (path.find("..") != std::string_view::npos) return std::nullopt;
+  if (path.find("..") != std::string_view::npos) return std::unexpected("outside the site");
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return std::unexpected("not found");
   std::ostringstream bytes;
   bytes << in.rdbuf();
   auto type = types.find(file.extension().string());
-  return shell::WebAsset{type != types.end() ? type->second : "application/octet-stream", bytes.str()};
+  return platform::ShellAsset{type != types.end() ? type->second : "application/octet-stream", bytes.str()};
 }
 
 json g_settings = {{"hotkey", "Ctrl+Alt+Space"}, {"mode", "hold_to_talk"},  {"mic_device", nullptr},
                    {"model_name", "ggml-base.en-q5_1.bin"}, {"language", "en"}, {"is_paused", false},
                    {"onboarding_completed", false}};
 
-bool on_call(shell::PageCall& call) {
-  print({{"call", {{"window", call.window}, {"command", call.command}, {"args", json::parse(call.args_json)}}}});
+bool on_call(platform::Invocation& call) {
+  const json& args = std::get<json>(call.payload);
+  print({{"call", {{"window", call.window}, {"command", call.command}, {"args", args}}}});
   if (call.command == "get_settings") {
-    call.reply(g_settings.dump());
+    call.reply(g_settings);
   } else if (call.command == "complete_onboarding") {
     g_settings["onboarding_completed"] = true;
-    call.reply("null");
+    call.reply(nullptr);
   } else if (call.command == "echo") {
-    call.reply(call.args_json);
+    call.reply(args);
   } else if (call.command == "fail") {
     call.reply(std::unexpected("it failed"));
   } else if (call.command == "later") {
-    shell::spawn_async([reply = call.reply] {
+    (void)platform::spawn_async([reply = std::move(call.reply)]() mutable {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      reply(std::string("\"done\""));
+      reply("done");
     });
   } else {
     return false;
@@ -105,38 +109,38 @@ void handle_request(const json& request) {
   };
   if (op == "emit") {
     const std::string payload = request.contains("payload_text") ? request.value("payload_text", "") : request["payload"].dump();
-    answer(outcome(shell::emit_event(request.value("name", ""), payload)));
+    answer(outcome(platform::emit_event(request.value("name", ""), payload)));
   } else if (op == "eval") {
     shell::evaluate_in_page(window, request.value("js", ""), [id](std::expected<std::string, std::string> result) {
       print(result ? json{{"id", id}, {"ok", json::parse(*result, nullptr, false)}} : json{{"id", id}, {"err", result.error()}});
     });
   } else if (op == "show") {
-    answer(outcome(shell::show_window(window)));
+    answer(outcome(platform::show_window(window)));
   } else if (op == "show_inactive") {
-    answer(outcome(shell::show_window_inactive(window)));
+    answer(outcome(platform::show_window_inactive(window)));
   } else if (op == "hide") {
-    answer(outcome(shell::hide_window(window)));
+    answer(outcome(platform::hide_window(window)));
   } else if (op == "focus") {
-    answer(outcome(shell::focus_window(window)));
+    answer(outcome(platform::focus_window(window)));
   } else if (op == "close") {
     answer(outcome(shell::close_window(window)));
   } else if (op == "visible") {
-    auto visible = shell::is_window_visible(window);
+    auto visible = platform::is_window_visible(window);
     answer(visible ? json{{"ok", *visible}} : json{{"err", visible.error()}});
   } else if (op == "size") {
-    answer(outcome(shell::set_window_size(window, request.value("x", 0), request.value("y", 0))));
+    answer(outcome(platform::set_window_size(window, request.value("x", 0), request.value("y", 0))));
   } else if (op == "position") {
-    answer(outcome(shell::set_window_position(window, request.value("x", 0), request.value("y", 0))));
+    answer(outcome(platform::set_window_position(window, request.value("x", 0), request.value("y", 0))));
   } else if (op == "monitor") {
-    auto monitor = shell::primary_monitor();
+    auto monitor = platform::primary_monitor();
     answer(monitor ? json{{"ok", {{"width", monitor->width}, {"height", monitor->height}, {"scale", monitor->scale}}}}
                    : json{{"err", "no primary monitor"}});
   } else if (op == "links") {
     answer({{"ok", shell::current_deep_links()}});
   } else if (op == "guard_close") {
-    shell::set_close_handler(window, [window] {
+    platform::set_close_request_handler(window, [window] {
       print({{"closing", window}});
-      (void)shell::hide_window(window);
+      (void)platform::hide_window(window);
       return true;
     });
     answer({{"ok", nullptr}});
@@ -149,12 +153,12 @@ void handle_request(const json& request) {
   } else if (op == "power") {
     auto started = kavel::spawn_named("probe-power", [id] {
       auto watched = kavel::platform::watch_power_events(
-          [id] { shell::post_to_main([id] { print({{"id", id}, {"ok", "watching"}}); }); },
+          [id] { (void)shell::post_to_main([id] { print({{"id", id}, {"ok", "watching"}}); }); },
           [](kavel::platform::PowerEvent event) {
             const char* text = event == kavel::platform::PowerEvent::Suspend ? "suspend" : "resume";
-            shell::post_to_main([text] { print({{"power", text}}); });
+            (void)shell::post_to_main([text] { print({{"power", text}}); });
           });
-      if (!watched) shell::post_to_main([id, error = watched.error()] { print({{"id", id}, {"err", error}}); });
+      if (!watched) (void)shell::post_to_main([id, error = watched.error()] { print({{"id", id}, {"err", error}}); });
     });
     if (!started) answer({{"err", started.error()}});
   } else if (op == "scheme") {
@@ -162,7 +166,7 @@ void handle_request(const json& request) {
   } else if (op == "open") {
     answer(outcome(kavel::platform::open_in_browser(request.value("url", ""))));
   } else if (op == "exit") {
-    shell::request_exit(request.value("status", 0));
+    platform::exit_app(request.value("status", 0));
   } else {
     answer({{"err", "unknown op " + op}});
   }
@@ -175,35 +179,38 @@ void read_requests() {
     while (std::getline(std::cin, line)) {
       json request = json::parse(line, nullptr, false);
       if (request.is_discarded()) continue;
-      shell::post_to_main([request] { handle_request(request); });
+      (void)shell::post_to_main([request] { handle_request(request); });
     }
   }).detach();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   kavel::init_console_logging();
-  shell::ShellSpec spec;
-  spec.app_id = "com.kavel.shellprobe";
-  spec.content_security_policy =
+  platform::ShellConfig config;
+  config.identifier = "com.kavel.shellprobe";
+  config.content_security_policy =
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
-  spec.assets = read_asset;
-  spec.deep_link_schemes = {"kavel"};
-  spec.windows.push_back({.label = "settings", .page = "index.html?window=settings", .title = "Kavel", .width = 960,
-                          .height = 640, .min_width = 800, .min_height = 560, .centered = true, .decorated = false});
-  spec.windows.push_back({.label = "overlay", .page = "index.html?window=overlay", .title = "Kavel Overlay",
-                          .width = 460, .height = 92, .resizable = false, .takes_focus = false, .transparent = true,
-                          .decorated = false, .always_on_top = true, .skip_taskbar = true});
-  spec.on_call = on_call;
-  spec.on_ready = [] {
+  config.asset = read_asset;
+  config.deep_link_schemes = {"kavel"};
+  config.windows.push_back({.label = "settings", .url = "index.html?window=settings", .title = "Kavel", .width = 960,
+                            .height = 640, .min_width = 800, .min_height = 560, .center = true});
+  config.windows.push_back({.label = "overlay", .url = "index.html?window=overlay", .title = "Kavel Overlay",
+                            .width = 460, .height = 92, .min_width = std::nullopt, .min_height = std::nullopt,
+                            .resizable = false, .focus = false, .transparent = true,
+                            .always_on_top = true, .skip_taskbar = true});
+  platform::ShellHandlers handlers;
+  handlers.invoke = on_call;
+  handlers.setup = []() -> std::expected<void, std::string> {
     print({{"ready", true}});
     read_requests();
+    return {};
   };
-  spec.on_second_instance = [](std::vector<std::string> args, std::string cwd) {
+  handlers.second_instance = [](std::vector<std::string> args, std::string cwd) {
     print({{"second_instance", {{"args", args}, {"cwd", cwd}}}});
   };
-  auto status = shell::run_shell(std::move(spec), argc, argv);
+  auto status = platform::run_shell(config, std::move(handlers));
   if (!status) {
     std::fprintf(stderr, "shell-probe: %s\n", status.error().c_str());
     return 3;

@@ -11,9 +11,9 @@
 
 #include "core/log.h"
 #include "core/threads.h"
-#include "platform/linux/gtk_shell.h"
+#include "platform/shell.h"
 
-namespace kavel::platform::linux_layer {
+namespace kavel::platform {
 namespace {
 
 struct Pool {
@@ -36,7 +36,7 @@ void start_workers(Pool& p) {
 
 }  // namespace
 
-void spawn_async(std::move_only_function<void()> fn) {
+std::expected<void, std::string> spawn_async(std::move_only_function<void()> fn) {
   Pool& p = pool();
   bool start = false;
   {
@@ -46,6 +46,7 @@ void spawn_async(std::move_only_function<void()> fn) {
   }
   if (start) start_workers(p);
   p.queue.wake.notify_one();
+  return {};
 }
 
-}  // namespace kavel::platform::linux_layer
+}  // namespace kavel::platform

@@ -59,10 +59,10 @@ void ensure_own_gtk_loop() {
 bool on_gtk_thread() { return gtk::on_main_thread(); }
 
 void post_to_gtk(std::move_only_function<void()> task) {
-  // post_to_main takes the task even when it refuses it: ask first.
-  if (gtk::shell_running() && gtk::post_to_main(std::move(task))) return;
+  auto posted = gtk::post_to_main(std::move(task));
+  if (posted) return;
   ensure_own_gtk_loop();
-  auto* boxed = new std::move_only_function<void()>(std::move(task));
+  auto* boxed = new std::move_only_function<void()>(std::move(posted.error()));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {

@@ -9,11 +9,12 @@
 
 #include "core/log.h"
 #include "platform/linux/text.h"
+#include "platform/shell.h"
 
 namespace kavel::platform::linux_layer {
 namespace {
 
-constexpr std::string_view kTarget = "kavel_platform::shell";
+constexpr std::string_view kTarget = kShellTarget;
 
 // ---- drops ------------------------------------------------------------------------------------
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/dialogs.h"
-#include "platform/linux/gtk_shell.h"
+#include "platform/linux/shell_state.h"
 
 namespace kavel::platform::linux_layer {
 

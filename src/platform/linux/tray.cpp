@@ -112,7 +112,7 @@ void set_tray_menu_item_text(const std::string& item_id, std::string text) {
   if (linux_layer::on_main_thread()) {
     change();
   } else {
-    (void)linux_layer::post_to_main(std::move(change));
+    (void)linux_layer::post_to_main(std::move(change));  // no loop, no menu to change
   }
 }
 
