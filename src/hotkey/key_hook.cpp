@@ -12,28 +12,13 @@
 #include "hotkey/hotkey.h"
 #include "hotkey/registration.h"
 #include "hotkey/session.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
 namespace kavel {
 namespace {
 
 constexpr std::string_view kTarget = "kavel_lib::hotkey";
-
-bool key_matches(std::uint32_t code, std::uint16_t vk) {
-  switch (code) {
-    case 0x10: return vk == 0x10 || vk == 0xA0 || vk == 0xA1;
-    case 0x11: return vk == 0x11 || vk == 0xA2 || vk == 0xA3;
-    case 0x12: return vk == 0x12 || vk == 0xA4 || vk == 0xA5;
-    case 0x5B: return vk == 0x5B || vk == 0x5C;
-    default: return code == vk;
-  }
-}
-
-bool code_is_down(std::uint32_t code) {
-  const auto vk = static_cast<std::uint16_t>(code);
-  if (code == 0x5B) return platform::key_is_down(0x5B) || platform::key_is_down(0x5C);
-  return platform::key_is_down(vk);
-}
 
 void on_installed() { log_info(kTarget, "Installed low-level keyboard hook (WH_KEYBOARD_LL) on background thread"); }
 
@@ -51,7 +36,7 @@ void on_hook_key_event(const platform::KeyEvent& event) {
     combo = **guard;
   }
   bool combination_key = false;
-  for (std::uint32_t code : combo.view()) combination_key |= key_matches(code, event.virtual_key);
+  for (std::uint32_t code : combo.view()) combination_key |= platform::key_stands_for(code, event.virtual_key);
   if (!combination_key) return;
   if (!event.down) {
     // A release ends a hold-to-talk session whoever started it; queued also after a press the
@@ -62,7 +47,7 @@ void on_hook_key_event(const platform::KeyEvent& event) {
   }
   if (PLUGIN_OWNS_PRIMARY.load() || SHORTCUTS_PAUSED.load()) return;
   for (std::uint32_t code : combo.view()) {
-    if (!key_matches(code, event.virtual_key) && !code_is_down(code)) return;
+    if (!platform::key_stands_for(code, event.virtual_key) && !platform::key_is_down(static_cast<std::uint16_t>(code))) return;
   }
   if (!hook_app_handle_ready()) return;
   // A held combination repeats its last key: one press until a key of it goes up.

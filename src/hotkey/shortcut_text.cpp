@@ -7,9 +7,12 @@
 
 #include "core/unicode.h"
 #include "platform/global_shortcuts.h"
+#include "platform/key_codes.h"
 
 namespace kavel {
 namespace {
+
+namespace key = platform::key;
 
 bool equals_ascii_nocase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
@@ -31,10 +34,11 @@ std::string_view normalized_alias(std::string_view part) {
 
 std::optional<std::uint32_t> named_code(std::string_view lower) {
   static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
-      {"alt", 0x12},        {"menu", 0x12},      {"ctrl", 0x11},  {"control", 0x11}, {"shift", 0x10},
-      {"win", 0x5B},        {"meta", 0x5B},      {"super", 0x5B}, {"caps", 0x14},    {"capslock", 0x14},
-      {"space", 0x20},      {"spacebar", 0x20},  {"enter", 0x0D}, {"return", 0x0D},  {"esc", 0x1B},
-      {"escape", 0x1B},     {"tab", 0x09},       {"backspace", 0x08},
+      {"alt", key::kAlt},     {"menu", key::kAlt},        {"ctrl", key::kCtrl},     {"control", key::kCtrl},
+      {"shift", key::kShift}, {"win", key::kSuper},       {"meta", key::kSuper},    {"super", key::kSuper},
+      {"caps", key::kCapsLock}, {"capslock", key::kCapsLock}, {"space", key::kSpace}, {"spacebar", key::kSpace},
+      {"enter", key::kEnter}, {"return", key::kEnter},    {"esc", key::kEscape},    {"escape", key::kEscape},
+      {"tab", key::kTab},     {"backspace", key::kBackspace},
   };
   for (const auto& [name, code] : kNames) {
     if (name == lower) return code;

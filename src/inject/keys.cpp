@@ -10,43 +10,22 @@
 #include "core/clock.h"
 #include "core/unicode.h"
 #include "inject/inject.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
 namespace kavel {
 namespace {
 
 using platform::KeyInput;
+using namespace platform::key;
 using namespace std::chrono_literals;
-
-// Windows virtual-key numbering, which the platform layer maps to its own keys.
-enum Vk : std::uint16_t {
-  kBack = 0x08,
-  kTab = 0x09,
-  kReturn = 0x0D,
-  kShift = 0x10,
-  kControl = 0x11,
-  kMenu = 0x12,
-  kEscape = 0x1B,
-  kEnd = 0x23,
-  kHome = 0x24,
-  kLeft = 0x25,
-  kLWin = 0x5B,
-  kRWin = 0x5C,
-  kLShift = 0xA0,
-  kRShift = 0xA1,
-  kLControl = 0xA2,
-  kRControl = 0xA3,
-  kLMenu = 0xA4,
-  kRMenu = 0xA5,
-  kMediaPlayPause = 0xB3,
-};
 
 constexpr KeyInput down(std::uint16_t vk) { return {vk, 0, false}; }
 constexpr KeyInput up(std::uint16_t vk) { return {vk, 0, true}; }
 
 std::size_t send(const std::vector<KeyInput>& batch) { return platform::send_key_inputs(batch); }
 
-std::vector<KeyInput> ctrl_chord(std::uint16_t key) { return {down(kControl), down(key), up(key), up(kControl)}; }
+std::vector<KeyInput> ctrl_chord(std::uint16_t key) { return {down(kCtrl), down(key), up(key), up(kCtrl)}; }
 
 // Whether the error text carries the counts ("sent {} of {}") or is a fixed text.
 struct Combination {
@@ -68,9 +47,9 @@ constexpr std::string_view kSentOf = "SendInput sent {} of {} events";
 }  // namespace
 
 void release_held_modifiers() {
-  static const std::vector<KeyInput> releases = {up(kControl), up(kLControl), up(kRControl), up(kMenu),
-                                                 up(kLMenu),   up(kRMenu),     up(kShift),     up(kLShift),
-                                                 up(kRShift),  up(kLWin),      up(kRWin)};
+  static const std::vector<KeyInput> releases = {
+      up(kCtrl),  up(kLeftCtrl),  up(kRightCtrl),  up(kAlt),      up(kLeftAlt),    up(kRightAlt),
+      up(kShift), up(kLeftShift), up(kRightShift), up(kLeftSuper), up(kRightSuper)};
   (void)send(releases);
   sleep_for(15ms);
 }
@@ -86,8 +65,8 @@ KeyResult send_backspaces(std::uint64_t count) {
   std::vector<KeyInput> events;
   events.reserve(static_cast<std::size_t>(count) * 2);
   for (std::uint64_t i = 0; i < count; ++i) {
-    events.push_back(down(kBack));
-    events.push_back(up(kBack));
+    events.push_back(down(kBackspace));
+    events.push_back(up(kBackspace));
   }
   const std::size_t inserted = send(events);
   if (inserted == events.size()) return {};
@@ -113,17 +92,17 @@ KeyResult send_ctrl_c() { return send_combination({ctrl_chord('C'), "SendInput s
 KeyResult send_ctrl_x() { return send_combination({ctrl_chord('X'), "SendInput sent {} of {} events for Ctrl+X", true}); }
 KeyResult send_ctrl_y() { return send_combination({ctrl_chord('Y'), "SendInput sent {} of {} events for Ctrl+Y", true}); }
 KeyResult send_ctrl_z() { return send_combination({ctrl_chord('Z'), "SendInput sent {} of {} events for Ctrl+Z"}); }
-KeyResult send_enter() { return send_combination({{down(kReturn), up(kReturn)}, "SendInput sent {} of {} events for Enter"}); }
+KeyResult send_enter() { return send_combination({{down(kEnter), up(kEnter)}, "SendInput sent {} of {} events for Enter"}); }
 KeyResult send_tab() { return send_combination({{down(kTab), up(kTab)}, "SendInput sent {} of {} events for Tab"}); }
 KeyResult send_escape() { return send_combination({{down(kEscape), up(kEscape)}, "SendInput failed for Escape key"}); }
 KeyResult send_ctrl_s() { return send_combination({ctrl_chord('S'), "SendInput failed for Ctrl+S"}); }
 KeyResult send_ctrl_f() { return send_combination({ctrl_chord('F'), "SendInput failed for Ctrl+F"}); }
 KeyResult send_ctrl_t() { return send_combination({ctrl_chord('T'), "SendInput failed for Ctrl+T"}); }
 KeyResult send_ctrl_w() { return send_combination({ctrl_chord('W'), "SendInput failed for Ctrl+W"}); }
-KeyResult send_ctrl_backspace() { return send_combination({ctrl_chord(kBack), kSentOf}); }
+KeyResult send_ctrl_backspace() { return send_combination({ctrl_chord(kBackspace), kSentOf}); }
 
 KeyResult send_delete_line() {
-  return send_combination({{down(kEnd), up(kEnd), down(kShift), down(kHome), up(kHome), up(kShift), down(kBack), up(kBack)},
+  return send_combination({{down(kEnd), up(kEnd), down(kShift), down(kHome), up(kHome), up(kShift), down(kBackspace), up(kBackspace)},
                            kSentOf});
 }
 
@@ -133,7 +112,7 @@ KeyResult send_select_line() {
 
 KeyResult send_select_word_left() {
   return send_combination(
-      {{down(kControl), down(kShift), down(kLeft), up(kLeft), up(kShift), up(kControl)}, kSentOf});
+      {{down(kCtrl), down(kShift), down(kLeft), up(kLeft), up(kShift), up(kCtrl)}, kSentOf});
 }
 
 KeyResult send_home() { return send_combination({{down(kHome), up(kHome)}, kSentOf}); }

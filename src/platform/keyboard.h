@@ -9,7 +9,7 @@
 
 namespace kavel::platform {
 
-// One key event: a virtual key (Windows key numbering, e.g. 0x11 Ctrl, 0x0D Enter) when
+// One key event: a virtual key (key_codes.h, e.g. key::kCtrl, key::kEnter) when
 // `unicode_unit` is 0, otherwise one UTF-16 unit of text typed as itself (virtual_key 0).
 struct KeyInput {
   std::uint16_t virtual_key = 0;
@@ -30,7 +30,8 @@ std::size_t send_key_inputs(std::span<const KeyInput> batch);
 namespace kavel::platform {
 
 // One key going down or up anywhere on the desktop. Left and right modifiers keep their own codes
-// (0xA0-0xA5, 0x5B/0x5C); `injected` marks the events this process synthesised (send_key_inputs).
+// (key_codes.h: key::kLeftShift, key::kRightSuper...); `injected` marks the events this process
+// synthesised (send_key_inputs).
 // Keys other programs synthesise (on-screen keyboards, remote desktop servers, key-binding tools)
 // are typed for the user and count as the user's.
 struct KeyEvent {
@@ -47,8 +48,8 @@ using KeyEventHandler = void (*)(const KeyEvent& event);
 std::expected<void, std::string> run_key_event_loop(KeyEventHandler on_event, void (*on_installed)());
 
 // Whether the key is held now, as far as the running hook has seen (real and injected events).
-// The generic modifier codes (0x10 Shift, 0x11 Ctrl, 0x12 Alt) stand for either side; 0x5B is
-// the left Super key only. False while no hook runs.
+// A modifier code stands for either side (held_on_either_side in key_codes.h). False while no
+// hook runs.
 bool key_is_down(std::uint16_t virtual_key);
 
 }  // namespace kavel::platform

@@ -6,15 +6,12 @@
 // front end reports what it received; the tests read that output with the log lines.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <thread>
 
+#include "desktop/app_process.h"
 #include "desktop/child_process.h"
 #include "support/files.h"
 
@@ -37,70 +34,14 @@ std::vector<std::string> visible_windows(const std::string& title) {
   return ids;
 }
 
-class AppTest : public ::testing::Test {
+class AppTest : public AppProcessTest {
  protected:
-  void SetUp() override {
-    appdata_ = fs::temp_directory_path() / ("kavel-app-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(appdata_);
-    fs::create_directories(appdata_);
-  }
-
-  void TearDown() override {
-    if (app_ && app_->running()) {
-      // No orderly stop exists besides the tray's quit; the test ends the process itself.
-      app_->wait_exit(0ms);
-    }
-    app_.reset();
-    fs::remove_all(appdata_);
-  }
+  AppTest() : AppProcessTest("kavel-app-test") {}
 
   // settings.json with onboarding finished, so that "--autostart" keeps the settings window hidden.
-  // The MCP server stays off in both: no test takes the application's port.
-  void write_onboarded_settings(bool onboarded = true) {
-    fs::path folder = appdata_ / "com.kavel.app";
-    fs::create_directories(folder);
-    std::ofstream(folder / "settings.json") << R"({"hotkey": "Ctrl+Alt+Space", "mode": "hold_to_talk", )"
-                                               R"("mic_device": "", "model_name": "ggml-base.en-q5_1.bin", )"
-                                               R"("is_paused": false, "mcp_server_enabled": false, )"
-                                            << R"("onboarding_completed": )" << (onboarded ? "true}" : "false}");
-  }
-
-  ChildProcess& start(std::vector<std::string> args = {}) {
-    if (!fs::exists(appdata_ / "com.kavel.app" / "settings.json")) write_onboarded_settings(false);
-    std::vector<std::string> argv{KAVEL_APP};
-    argv.insert(argv.end(), args.begin(), args.end());
-    // The page's console reaches standard error: both streams are read as one.
-    app_ = std::make_unique<ChildProcess>(
-        argv, std::vector<std::string>{"APPDATA=" + appdata_.string(), "NO_COLOR=1", "KAVEL_WEBVIEW_CONSOLE=1"}, true);
-    return *app_;
-  }
-
-  // The first output line holding `text`, waiting for it when it has not come yet.
-  std::optional<std::string> wait_for_output(const std::string& text, std::chrono::milliseconds timeout = 30s) {
-    for (const auto& line : app_->lines()) {
-      if (line.find(text) != std::string::npos) return line;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      auto line = app_->read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
-      if (!line) return std::nullopt;
-      if (line->find(text) != std::string::npos) return line;
-    }
-    return std::nullopt;
-  }
-
-  // How many output lines so far hold `text`.
-  std::size_t count_output(const std::string& text) {
-    std::size_t count = 0;
-    for (const auto& line : app_->lines()) count += line.find(text) != std::string::npos;
-    return count;
-  }
+  void write_onboarded_settings() { write_settings({}); }
 
   bool started_up() { return wait_for_output("System tray initialized successfully").has_value(); }
-
-  fs::path appdata_;
-  std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(AppTest, AtLoginAfterOnboardingBothWindowsStayHidden) {

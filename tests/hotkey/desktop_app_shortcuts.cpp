@@ -4,72 +4,37 @@
 // page reports each "dictation-state" on the executable's output (KAVEL_WEBVIEW_CONSOLE).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <memory>
-#include <thread>
 
-#include "desktop/child_process.h"
+#include "desktop/app_process.h"
 
 #include "x_keyboard.h"  // last: Xlib's macros
 
 namespace kavel::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class AppShortcuts : public ::testing::Test {
+class AppShortcuts : public AppProcessTest {
  protected:
+  AppShortcuts() : AppProcessTest("kavel-app-shortcuts") {}
+
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
     ASSERT_TRUE(keys_.ready());
-    appdata_ = fs::temp_directory_path() / ("kavel-app-shortcuts-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(appdata_);
-    fs::create_directories(appdata_ / "com.kavel.app");
-  }
-  void TearDown() override {
-    if (HasFailure() && app_) {
-      for (const auto& line : app_->lines()) std::cerr << "  app: " << line << "\n";
-    }
-    if (app_ && app_->running()) app_->wait_exit(0ms);
-    app_.reset();
-    fs::remove_all(appdata_);
+    AppProcessTest::SetUp();
   }
 
   void start(const std::string& hotkey, const std::string& mode) {
-    std::ofstream(appdata_ / "com.kavel.app" / "settings.json")
-        << R"({"hotkey": ")" << hotkey << R"(", "mode": ")" << mode << R"(", "mic_device": "", "model_name": "ggml-base.en-q5_1.bin", )"
-        << R"("is_paused": false, "mcp_server_enabled": false, "onboarding_completed": true})";
-    app_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{KAVEL_APP, "--autostart"},
-        std::vector<std::string>{"APPDATA=" + appdata_.string(), "NO_COLOR=1", "KAVEL_WEBVIEW_CONSOLE=1"}, true);
+    write_settings({.hotkey = hotkey, .mode = mode});
+    AppProcessTest::start({"--autostart"});
     ASSERT_TRUE(wait_for("Installed low-level keyboard hook"));
-    // The overlay page reports events once it has loaded; until then a state would go unseen.
     ASSERT_TRUE(wait_for("kavel: get_settings answered"));
-    std::this_thread::sleep_for(1s);
-  }
-
-  // The first output line after `from` that holds `text`, waiting for it.
-  std::optional<std::size_t> wait_for(const std::string& text, std::size_t from = 0, std::chrono::milliseconds timeout = 30s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (std::size_t i = from;; ++i) {
-      while (i >= app_->lines().size()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms || !app_->read_line(left)) return std::nullopt;
-      }
-      if (app_->lines()[i].find(text) != std::string::npos) return i;
-    }
+    // A state sent before the overlay page listens would go unseen.
+    ASSERT_TRUE(wait_for("kavel: overlay listening"));
   }
 
   Keyboard keys_;
-  fs::path appdata_;
-  std::unique_ptr<ChildProcess> app_;
 };
 
 TEST_F(AppShortcuts, ToggleSessionsStartAndEndThroughTheService) {

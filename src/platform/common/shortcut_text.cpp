@@ -10,6 +10,7 @@
 
 #include "core/unicode.h"
 #include "platform/global_shortcuts.h"
+#include "platform/key_codes.h"
 
 namespace kavel::platform {
 namespace {
@@ -27,12 +28,15 @@ std::optional<std::uint8_t> modifier_bit(std::string_view lower) {
 
 std::optional<std::uint16_t> named_key(std::string_view lower) {
   static constexpr std::array<std::pair<std::string_view, std::uint16_t>, 27> kNames{{
-      {"space", 0x20},    {"enter", 0x0D},    {"return", 0x0D},   {"tab", 0x09},      {"escape", 0x1B},
-      {"esc", 0x1B},      {"backspace", 0x08}, {"delete", 0x2E},  {"del", 0x2E},      {"insert", 0x2D},
-      {"home", 0x24},     {"end", 0x23},      {"pageup", 0x21},   {"pagedown", 0x22}, {"up", 0x26},
-      {"down", 0x28},     {"left", 0x25},     {"right", 0x27},    {"arrowup", 0x26},  {"arrowdown", 0x28},
-      {"arrowleft", 0x25}, {"arrowright", 0x27}, {"pause", 0x13}, {"printscreen", 0x2C}, {"numlock", 0x90},
-      {"scrolllock", 0x91}, {"capslock", 0x14},
+      {"space", key::kSpace},         {"enter", key::kEnter},         {"return", key::kEnter},
+      {"tab", key::kTab},             {"escape", key::kEscape},       {"esc", key::kEscape},
+      {"backspace", key::kBackspace}, {"delete", key::kDelete},       {"del", key::kDelete},
+      {"insert", key::kInsert},       {"home", key::kHome},           {"end", key::kEnd},
+      {"pageup", key::kPageUp},       {"pagedown", key::kPageDown},   {"up", key::kUp},
+      {"down", key::kDown},           {"left", key::kLeft},           {"right", key::kRight},
+      {"arrowup", key::kUp},          {"arrowdown", key::kDown},      {"arrowleft", key::kLeft},
+      {"arrowright", key::kRight},    {"pause", key::kPause},         {"printscreen", key::kPrintScreen},
+      {"numlock", key::kNumLock},     {"scrolllock", key::kScrollLock}, {"capslock", key::kCapsLock},
   }};
   for (const auto& [name, vk] : kNames) {
     if (name == lower) return vk;
@@ -56,17 +60,17 @@ std::optional<std::uint16_t> key_code(std::string_view part) {
 
 std::optional<std::uint16_t> punctuation_virtual_key(char c) {
   switch (c) {
-    case '\'': case '"': return 0xDE;
-    case '=': case '+': return 0xBB;
-    case ',': case '<': return 0xBC;
-    case '-': case '_': return 0xBD;
-    case '.': case '>': return 0xBE;
-    case '/': case '?': return 0xBF;
-    case ';': case ':': return 0xBA;
-    case '[': case '{': return 0xDB;
-    case '\\': case '|': return 0xDC;
-    case ']': case '}': return 0xDD;
-    case '`': case '~': return 0xC0;
+    case '\'': case '"': return key::kApostrophe;
+    case '=': case '+': return key::kEquals;
+    case ',': case '<': return key::kComma;
+    case '-': case '_': return key::kMinus;
+    case '.': case '>': return key::kPeriod;
+    case '/': case '?': return key::kSlash;
+    case ';': case ':': return key::kSemicolon;
+    case '[': case '{': return key::kBracketLeft;
+    case '\\': case '|': return key::kBackslash;
+    case ']': case '}': return key::kBracketRight;
+    case '`': case '~': return key::kGrave;
     default: return std::nullopt;
   }
 }
@@ -79,7 +83,7 @@ std::optional<std::uint16_t> function_virtual_key(std::string_view lower_name) {
     number = std::min(number * 10 + static_cast<unsigned>(c - '0'), 1000U);
   }
   if (number < 1 || number > 24) return std::nullopt;
-  return static_cast<std::uint16_t>(0x6F + number);
+  return static_cast<std::uint16_t>(key::kF1 - 1 + number);
 }
 
 std::expected<Shortcut, std::string> parse_shortcut(std::string_view text) {

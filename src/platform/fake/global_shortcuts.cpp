@@ -7,7 +7,7 @@
 
 #include "platform/fake/control.h"
 #include "platform/global_shortcuts.h"
-#include "platform/common/key_state.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
 namespace kavel::platform {
@@ -83,7 +83,7 @@ std::expected<void, std::string> run_key_event_loop(KeyEventHandler on_event, vo
   return {};
 }
 
-bool key_is_down(std::uint16_t vk) { return key_or_either_side_down(vk, down); }
+bool key_is_down(std::uint16_t vk) { return held_on_either_side(vk, down); }
 
 namespace fake {
 

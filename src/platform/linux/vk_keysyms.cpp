@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/key_codes.h"
+
 namespace kavel::platform {
 namespace {
 
@@ -24,53 +26,53 @@ struct VkKeysym {
 
 // Keys outside the letter, digit and function-key ranges (those are computed below).
 constexpr std::array kKeys = std::to_array<VkKeysym>({
-    {0x08, XK_BackSpace, Way::Both},
-    {0x09, XK_Tab, Way::Both},
-    {0x09, XK_ISO_Left_Tab, Way::ReadOnly},  // Shift+Tab
-    {0x0D, XK_Return, Way::Both},
-    {0x0D, XK_KP_Enter, Way::ReadOnly},  // Windows reports keypad Enter as Enter too
-    {0x10, XK_Shift_L, Way::SendOnly},
-    {0x11, XK_Control_L, Way::SendOnly},
-    {0x12, XK_Alt_L, Way::SendOnly},
-    {0x13, XK_Pause, Way::Both},
-    {0x14, XK_Caps_Lock, Way::Both},
-    {0x1B, XK_Escape, Way::Both},
-    {0x20, XK_space, Way::Both},
-    {0x21, XK_Prior, Way::Both},
-    {0x22, XK_Next, Way::Both},
-    {0x23, XK_End, Way::Both},
-    {0x24, XK_Home, Way::Both},
-    {0x25, XK_Left, Way::Both},
-    {0x26, XK_Up, Way::Both},
-    {0x27, XK_Right, Way::Both},
-    {0x28, XK_Down, Way::Both},
-    {0x2C, XK_Print, Way::Both},
-    {0x2D, XK_Insert, Way::Both},
-    {0x2E, XK_Delete, Way::Both},
-    {0x5B, XK_Super_L, Way::Both},
-    {0x5C, XK_Super_R, Way::Both},
-    {0x90, XK_Num_Lock, Way::Both},
-    {0x91, XK_Scroll_Lock, Way::Both},
-    {0xA0, XK_Shift_L, Way::Both},
-    {0xA1, XK_Shift_R, Way::Both},
-    {0xA2, XK_Control_L, Way::Both},
-    {0xA3, XK_Control_R, Way::Both},
-    {0xA4, XK_Alt_L, Way::Both},
-    {0xA4, XK_Meta_L, Way::ReadOnly},
-    {0xA5, XK_Alt_R, Way::Both},
-    {0xA5, XK_ISO_Level3_Shift, Way::ReadOnly},  // AltGr, which Windows reports as the right Alt
-    {0xB3, XF86XK_AudioPlay, Way::Both},
-    {0xBA, XK_semicolon, Way::Both},
-    {0xBB, XK_equal, Way::Both},
-    {0xBC, XK_comma, Way::Both},
-    {0xBD, XK_minus, Way::Both},
-    {0xBE, XK_period, Way::Both},
-    {0xBF, XK_slash, Way::Both},
-    {0xC0, XK_grave, Way::Both},
-    {0xDB, XK_bracketleft, Way::Both},
-    {0xDC, XK_backslash, Way::Both},
-    {0xDD, XK_bracketright, Way::Both},
-    {0xDE, XK_apostrophe, Way::Both},
+    {key::kBackspace, XK_BackSpace, Way::Both},
+    {key::kTab, XK_Tab, Way::Both},
+    {key::kTab, XK_ISO_Left_Tab, Way::ReadOnly},  // Shift+Tab
+    {key::kEnter, XK_Return, Way::Both},
+    {key::kEnter, XK_KP_Enter, Way::ReadOnly},  // Windows reports keypad Enter as Enter too
+    {key::kShift, XK_Shift_L, Way::SendOnly},
+    {key::kCtrl, XK_Control_L, Way::SendOnly},
+    {key::kAlt, XK_Alt_L, Way::SendOnly},
+    {key::kPause, XK_Pause, Way::Both},
+    {key::kCapsLock, XK_Caps_Lock, Way::Both},
+    {key::kEscape, XK_Escape, Way::Both},
+    {key::kSpace, XK_space, Way::Both},
+    {key::kPageUp, XK_Prior, Way::Both},
+    {key::kPageDown, XK_Next, Way::Both},
+    {key::kEnd, XK_End, Way::Both},
+    {key::kHome, XK_Home, Way::Both},
+    {key::kLeft, XK_Left, Way::Both},
+    {key::kUp, XK_Up, Way::Both},
+    {key::kRight, XK_Right, Way::Both},
+    {key::kDown, XK_Down, Way::Both},
+    {key::kPrintScreen, XK_Print, Way::Both},
+    {key::kInsert, XK_Insert, Way::Both},
+    {key::kDelete, XK_Delete, Way::Both},
+    {key::kLeftSuper, XK_Super_L, Way::Both},
+    {key::kRightSuper, XK_Super_R, Way::Both},
+    {key::kNumLock, XK_Num_Lock, Way::Both},
+    {key::kScrollLock, XK_Scroll_Lock, Way::Both},
+    {key::kLeftShift, XK_Shift_L, Way::Both},
+    {key::kRightShift, XK_Shift_R, Way::Both},
+    {key::kLeftCtrl, XK_Control_L, Way::Both},
+    {key::kRightCtrl, XK_Control_R, Way::Both},
+    {key::kLeftAlt, XK_Alt_L, Way::Both},
+    {key::kLeftAlt, XK_Meta_L, Way::ReadOnly},
+    {key::kRightAlt, XK_Alt_R, Way::Both},
+    {key::kRightAlt, XK_ISO_Level3_Shift, Way::ReadOnly},  // AltGr, which Windows reports as the right Alt
+    {key::kMediaPlayPause, XF86XK_AudioPlay, Way::Both},
+    {key::kSemicolon, XK_semicolon, Way::Both},
+    {key::kEquals, XK_equal, Way::Both},
+    {key::kComma, XK_comma, Way::Both},
+    {key::kMinus, XK_minus, Way::Both},
+    {key::kPeriod, XK_period, Way::Both},
+    {key::kSlash, XK_slash, Way::Both},
+    {key::kGrave, XK_grave, Way::Both},
+    {key::kBracketLeft, XK_bracketleft, Way::Both},
+    {key::kBackslash, XK_backslash, Way::Both},
+    {key::kBracketRight, XK_bracketright, Way::Both},
+    {key::kApostrophe, XK_apostrophe, Way::Both},
 });
 
 constexpr bool sends(const VkKeysym& row) { return row.way != Way::ReadOnly; }
@@ -96,7 +98,7 @@ static_assert(one_row_each_way());
 KeySym keysym_of_virtual_key(std::uint16_t vk) {
   if (vk >= 'A' && vk <= 'Z') return XK_a + (vk - 'A');
   if (vk >= '0' && vk <= '9') return XK_0 + (vk - '0');
-  if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);
+  if (vk >= key::kF1 && vk <= key::kF24) return XK_F1 + (vk - key::kF1);
   const auto* row = std::ranges::find_if(kKeys, [&](const VkKeysym& r) { return sends(r) && r.virtual_key == vk; });
   return row != kKeys.end() ? row->keysym : NoSymbol;
 }
@@ -105,7 +107,7 @@ std::uint16_t virtual_key_of_keysym(KeySym keysym) {
   if (keysym >= XK_a && keysym <= XK_z) return static_cast<std::uint16_t>('A' + (keysym - XK_a));
   if (keysym >= XK_A && keysym <= XK_Z) return static_cast<std::uint16_t>(keysym);
   if (keysym >= XK_0 && keysym <= XK_9) return static_cast<std::uint16_t>(keysym);
-  if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<std::uint16_t>(0x70 + (keysym - XK_F1));
+  if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<std::uint16_t>(key::kF1 + (keysym - XK_F1));
   const auto* row = std::ranges::find_if(kKeys, [&](const VkKeysym& r) { return reads(r) && r.keysym == keysym; });
   return row != kKeys.end() ? row->virtual_key : 0;
 }
