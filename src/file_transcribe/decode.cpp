@@ -18,7 +18,7 @@ extern "C" {
 #include <optional>
 #include <type_traits>
 
-#include "audio/resampler.h"
+#include "audio/audio.h"
 #include "core/log.h"
 #include "core/service_url.h"
 #include "platform/process/files.h"

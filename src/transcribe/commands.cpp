@@ -1,4 +1,4 @@
-#include "transcribe/commands.h"
+#include "transcribe/internal/commands.h"
 
 #include <vector>
 
@@ -6,9 +6,8 @@
 #include "core/model_name.h"
 #include "settings/setter.h"
 #include "settings/storage.h"
-#include "transcribe/idle.h"
-#include "transcribe/unload.h"
-#include "transcribe/worker.h"
+#include "transcribe/internal/idle.h"
+#include "transcribe/internal/unload.h"
 
 namespace kavel {
 namespace {
@@ -66,7 +65,7 @@ CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args) {
   if (!name) return std::unexpected(std::move(name.error()));
   const std::string model_name = name->value_or(std::string(kDefaultModelFileName));
   if (auto checked = check_model_name(model_name); !checked) return std::unexpected(std::move(checked.error()));
-  if (auto submitted = submit_transcription_job(std::move(*samples), resolve_model_path(model_name).string());
+  if (auto submitted = submit_samples(std::move(*samples), resolve_model_path(model_name).string());
       !submitted) {
     return std::unexpected(std::move(submitted.error()));
   }

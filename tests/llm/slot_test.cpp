@@ -11,7 +11,7 @@
 #include "llm/llm.h"
 #include "llm/internal/unload.h"
 #include "platform/fake/control.h"
-#include "transcribe/idle.h"
+#include "transcribe/internal/idle.h"
 
 namespace {
 
