@@ -15,13 +15,13 @@ extern "C" {
 #include <cmath>
 #include <vector>
 
-#include "audio/analysis.h"
-#include "audio/processor.h"
-#include "audio/recording.h"
-#include "audio/resampler.h"
+#include "audio/internal/analysis.h"
+#include "audio/internal/processor.h"
+#include "audio/internal/recording.h"
+#include "audio/internal/resampler.h"
 #include "core/log.h"
-#include "hotkey/session_end.h"
-#include "transcribe/job.h"
+#include "dictation/internal/session_end.h"
+#include "dictation/internal/job.h"
 #include "vad/vad.h"
 #include "vad/internal/vad_seam.h"
 

@@ -4,9 +4,10 @@
 // one event for the session thread and is not measured (it happens once per dictation).
 #include <benchmark/benchmark.h>
 
+#include "dictation/dictation.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/key_hook.h"
-#include "hotkey/registration.h"
+#include "hotkey/internal/key_hook.h"
+#include "hotkey/internal/registration.h"
 #include "platform/fake/control.h"
 
 namespace {

@@ -25,13 +25,13 @@
 
 #include "core/log.h"
 #include "desktop/test_client_driver.h"
-#include "hotkey/dictation_road.h"
+#include "dictation/dictation_road.h"
 #include "settings/storage.h"
 #include "support/pipe_microphone.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/engine_log.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/engine_log.h"
+#include "transcribe/internal/whisper_engine.h"
 
 #include "hotkey/x_keyboard.h"  // last: Xlib's macros
 

@@ -13,11 +13,11 @@
 #include <filesystem>
 
 #include "testmodels/whisper_model.h"
-#include "transcribe/engine_log.h"
+#include "transcribe/internal/engine_log.h"
 #include "platform/fake/control.h"
-#include "transcribe/unload.h"
-#include "transcribe/whisper_engine.h"
-#include "transcribe/worker.h"
+#include "transcribe/internal/unload.h"
+#include "transcribe/internal/whisper_engine.h"
+#include "dictation/internal/worker.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audio/recording.h"
+#include "audio/audio.h"
 #include "auth/auth.h"
 #include "cloud_transcribe/cloud_transcribe.h"
 #include "core/command.h"
@@ -21,7 +21,7 @@
 #include "profiles/profiles.h"
 #include "settings/commands.h"
 #include "settings/state.h"
-#include "transcribe/commands.h"
+#include "transcribe/transcribe.h"
 #include "window/window.h"
 
 namespace kavel {

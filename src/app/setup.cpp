@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-#include "audio/capture.h"
+#include "audio/audio.h"
 #include "auth/auth.h"
 #include "cleanup/cleanup.h"
 #include "core/log.h"
 #include "core/threads.h"
+#include "dictation/dictation.h"
 #include "hotkey/hotkey.h"
 #include "inject/inject.h"
 #include "app/config.h"
@@ -19,7 +20,7 @@
 #include "power/power.h"
 #include "settings/persistence.h"
 #include "settings/state.h"
-#include "transcribe/job.h"
+#include "transcribe/transcribe.h"
 #include "tray/tray.h"
 #include "window/window.h"
 

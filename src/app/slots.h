@@ -1,6 +1,6 @@
 #pragma once
 // Process-wide slots of the shell that the set-up hook fills once and never empties. (The job
-// sender lives with the job queue, in transcribe/job.h; HOOK_APP_HANDLE with the shortcuts, in
+// sender lives with the job queue, in the dictation module; HOOK_APP_HANDLE with the shortcuts, in
 // hotkey/hotkey.h.)
 
 namespace kavel {

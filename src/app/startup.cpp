@@ -8,10 +8,11 @@
 #include <system_error>
 #include <vector>
 
-#include "audio/state.h"
+#include "audio/audio.h"
 #include "auth/auth.h"
 #include "core/log.h"
 #include "crash/crash.h"
+#include "dictation/dictation.h"
 #include "hotkey/hotkey.h"
 #include "app/commands.h"
 #include "app/config.h"
@@ -20,7 +21,7 @@
 #include "app/setup.h"
 #include "platform/shell_app.h"
 #include "profiles/profiles.h"
-#include "transcribe/engine_log.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {
@@ -36,11 +37,11 @@ std::optional<std::filesystem::path> prepare_log_folders() {
 }
 
 // The shared states the commands look up (capture, sign-in), and the handlers that let modules
-// below the shell reach the session end and the shortcut registrar without depending on them.
+// below the sessions reach them (capture) and the shortcut registrar without depending on them.
 void register_shared_states() {
   register_audio_state();
   register_auth_state();
-  set_session_end_action(end_dictation_session);
+  connect_capture_to_sessions();
   set_profile_shortcuts_changed_handler(reregister_all_shortcuts);
 }
 

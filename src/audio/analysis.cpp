@@ -1,4 +1,4 @@
-#include "audio/analysis.h"
+#include "audio/internal/analysis.h"
 
 #include <fmt/format.h>
 

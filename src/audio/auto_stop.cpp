@@ -1,12 +1,12 @@
-#include "audio/auto_stop.h"
+#include "audio/internal/auto_stop.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "audio/analysis.h"
-#include "audio/state.h"
+#include "audio/internal/analysis.h"
+#include "audio/internal/state.h"
 #include "core/log.h"
 #include "core/threads.h"
 

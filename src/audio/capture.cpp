@@ -1,17 +1,15 @@
-#include "audio/capture.h"
+#include "audio/internal/capture.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "audio/processor.h"
+#include "audio/internal/processor.h"
 #include "core/json.h"
 #include "core/log.h"
-#include "core/threads.h"
 #include "core/unicode.h"
 #include "platform/shell.h"
-#include "window/dictation_state.h"
 
 namespace kavel {
 
@@ -20,13 +18,6 @@ std::atomic<std::uint64_t> DROPPED_FRAME_COUNT{0};
 namespace {
 
 using platform::CaptureSampleFormat;
-
-// "dictation-state" carrying only the state.
-void emit_state(std::string state) {
-  DictationStatePayload payload;
-  payload.state = std::move(state);
-  (void)emit_dictation_state(payload);
-}
 
 template <class T, class Convert>
 std::vector<float> convert_samples(std::span<const std::byte> raw, Convert convert) {
@@ -207,12 +198,7 @@ void on_capture_stream_error(const CaptureErrorContext& context, const platform:
   lost = OpenStream{};
   if (!context.is_recording->exchange(false)) return;
   (void)platform::emit_event("audio-device-disconnected", to_json_compact(nlohmann::ordered_json(error.message)));
-  emit_state("mic_disconnected");
-  if (auto started = spawn_named("kavel-mic-error-closer", close_overlay_after_mic_error); !started) {
-    // Without the closer the overlay would stay on "mic_disconnected"; go back to idle now.
-    log_warn(kAudioLogTarget, fmt::format("Could not start the microphone error closer: {}", started.error()));
-    emit_state("idle");
-  }
+  run_device_lost_action();
 }
 
 std::optional<std::string> default_input_device_name() {

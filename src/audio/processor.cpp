@@ -1,4 +1,4 @@
-#include "audio/processor.h"
+#include "audio/internal/processor.h"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <future>
 
-#include "audio/auto_stop.h"
-#include "audio/resampler.h"
+#include "audio/internal/auto_stop.h"
+#include "audio/internal/resampler.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"

@@ -1,12 +1,12 @@
-#include "audio/recording.h"
+#include "audio/internal/recording.h"
 
 #include <fmt/format.h>
 
 #include <chrono>
 
-#include "audio/capture.h"
-#include "audio/processor.h"
-#include "audio/wav.h"
+#include "audio/internal/capture.h"
+#include "audio/internal/processor.h"
+#include "audio/internal/wav.h"
 #include "core/clock.h"
 #include "core/file_io.h"
 #include "core/log.h"
@@ -24,7 +24,7 @@ constexpr auto kHandoverWait = std::chrono::seconds(1);
 std::vector<float> copy_of(const std::deque<float>& samples) { return {samples.begin(), samples.end()}; }
 
 // Claims the switch for a new recording: false when one is already running.
-bool switch_recording_on(AudioState& audio, bool auto_stop) {
+bool switch_recording_on(AudioState& audio, bool auto_stop, std::uint64_t owner_session) {
   auto& handover = *audio.handover;
   std::unique_lock lock(handover.mutex);
   handover.changed.wait_for(lock, kHandoverWait, [&] { return !handover.ending; });
@@ -34,7 +34,7 @@ bool switch_recording_on(AudioState& audio, bool auto_stop) {
   audio.recording_start->auto_stop.store(auto_stop);
   audio.recording_start->generation.fetch_add(1);
   audio.is_recording->store(true);
-  handover.owner_session = DICTATION_SESSION_SERIAL.load();
+  handover.owner_session = owner_session;
   return true;
 }
 
@@ -126,8 +126,8 @@ std::filesystem::path suggested_recording_path() {
 }
 
 std::expected<void, std::string> begin_recording(AudioState& audio, const std::optional<std::string>& device_name,
-                                                 bool auto_stop) {
-  if (!switch_recording_on(audio, auto_stop)) {
+                                                 bool auto_stop, std::uint64_t owner_session) {
+  if (!switch_recording_on(audio, auto_stop, owner_session)) {
     log_warn(kAudioLogTarget, "Recording is already running");
     return {};
   }

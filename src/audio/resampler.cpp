@@ -1,4 +1,4 @@
-#include "audio/resampler.h"
+#include "audio/internal/resampler.h"
 
 #include <fmt/format.h>
 #include <soxr.h>

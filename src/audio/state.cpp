@@ -1,15 +1,10 @@
-#include "audio/state.h"
+#include "audio/internal/state.h"
 
 #include <chrono>
 
 #include "core/once_slot.h"
 
 namespace kavel {
-
-std::atomic<bool> DICTATION_ACTIVE{false};
-std::atomic<bool> HOLD_SESSION{false};
-std::atomic<bool> MEDIA_PAUSED{false};
-std::atomic<std::uint64_t> DICTATION_SESSION_SERIAL{0};
 
 namespace {
 
@@ -18,8 +13,18 @@ OnceSlot<AudioState>& audio_slot() {
   return slot;
 }
 
-std::mutex session_end_mutex;
+std::mutex action_mutex;
 std::function<void()> session_end_action;
+std::function<void()> device_lost_action;
+
+void run_action(const std::function<void()>& slot) {
+  std::function<void()> action;
+  {
+    std::lock_guard lock(action_mutex);
+    action = slot;
+  }
+  if (action) action();
+}
 
 }  // namespace
 
@@ -40,17 +45,17 @@ std::vector<float> copy_preroll_tail(const PreRollBuffer& preroll) {
 }
 
 void set_session_end_action(std::function<void()> action) {
-  std::lock_guard lock(session_end_mutex);
+  std::lock_guard lock(action_mutex);
   session_end_action = std::move(action);
 }
 
-void run_session_end_action() {
-  std::function<void()> action;
-  {
-    std::lock_guard lock(session_end_mutex);
-    action = session_end_action;
-  }
-  if (action) action();
+void run_session_end_action() { run_action(session_end_action); }
+
+void set_device_lost_action(std::function<void()> action) {
+  std::lock_guard lock(action_mutex);
+  device_lost_action = std::move(action);
 }
+
+void run_device_lost_action() { run_action(device_lost_action); }
 
 }  // namespace kavel

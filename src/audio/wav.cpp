@@ -1,4 +1,4 @@
-#include "audio/wav.h"
+#include "audio/internal/wav.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "audio/wav.h"
+#include "audio/audio.h"
 #include "core/http.h"
 #include "core/log.h"
 #include "core/service_url.h"

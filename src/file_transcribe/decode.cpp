@@ -12,7 +12,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "audio/resampler.h"
+#include "audio/audio.h"
 #include "core/log.h"
 #include "core/service_url.h"
 #include "file_transcribe/internal/ffmpeg.h"

@@ -16,7 +16,7 @@
 #include "platform/shell.h"
 #include "settings/state.h"
 #include "settings/storage.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {

@@ -3,9 +3,9 @@
 #include "core/log.h"
 #include "core/strings.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/registration.h"
-#include "hotkey/session.h"
-#include "hotkey/shortcut_refusal.h"
+#include "hotkey/internal/key_hook.h"
+#include "hotkey/internal/registration.h"
+#include "hotkey/internal/shortcut_refusal.h"
 #include "settings/setter.h"
 
 namespace kavel {

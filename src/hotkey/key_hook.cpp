@@ -3,15 +3,13 @@
 // the key table whether the other keys are held, and queues a press of the whole combination or
 // the release of one of its keys for the session-control thread. No log, no settings, no
 // allocation on the way of an ordinary key.
-#include "hotkey/key_hook.h"
+#include "hotkey/internal/key_hook.h"
 
 #include <atomic>
 
-#include "audio/state.h"
 #include "core/log.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/registration.h"
-#include "hotkey/session.h"
+#include "hotkey/internal/registration.h"
 #include "platform/key_codes.h"
 #include "platform/keyboard.h"
 
@@ -42,21 +40,23 @@ void on_hook_key_event(const platform::KeyEvent& event) {
     // A release ends a hold-to-talk session whoever started it; queued also after a press the
     // session thread has not run yet, so the two stay in order.
     const bool was_latched = COMBO_LATCH.exchange(false);
-    if ((was_latched || HOLD_SESSION.load()) && hook_app_handle_ready()) queue_session_event(HookComboReleased{});
+    const HookAppHandle* app = hook_app_handle();
+    if (app != nullptr && (was_latched || app->hold_session_running())) app->combo_released();
     return;
   }
   if (PLUGIN_OWNS_PRIMARY.load() || SHORTCUTS_PAUSED.load()) return;
   for (std::uint32_t code : combo.view()) {
     if (!platform::key_stands_for(code, event.virtual_key) && !platform::key_is_down(static_cast<std::uint16_t>(code))) return;
   }
-  if (!hook_app_handle_ready()) return;
+  const HookAppHandle* app = hook_app_handle();
+  if (app == nullptr) return;
   // A held combination repeats its last key: one press until a key of it goes up.
   if (COMBO_LATCH.exchange(true)) return;
-  queue_session_event(HookComboPressed{});
+  app->combo_pressed();
 }
 
 void keyboard_hook_thread() {
-  start_session_control();
+  if (const HookAppHandle* app = hook_app_handle()) app->hook_starting();
   if (auto ran = platform::run_key_event_loop(on_hook_key_event, on_installed); !ran) {
     log_warn(kTarget, "Failed to install low-level keyboard hook fallback", {{"error", ran.error()}});
     return;

@@ -17,8 +17,8 @@
 #include "core/strings.h"
 #include "core/unicode.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/registration.h"
-#include "hotkey/shortcut_refusal.h"
+#include "hotkey/internal/registration.h"
+#include "hotkey/internal/shortcut_refusal.h"
 #include "platform/shell.h"
 #include "settings/persistence.h"
 
@@ -164,7 +164,22 @@ std::expected<void, std::string> assign_shortcut_role(std::string_view role,
   return {};
 }
 
+ShortcutRoles shortcut_roles(const platform::Shortcut& shortcut) {
+  ShortcutRoles found;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  const auto held = r.roles.find(shortcut);
+  if (held == r.roles.end()) return found;
+  for (const auto& role : held->second) {
+    if (role == kTransformRole) found.transform = true;
+    if (role.starts_with("profile:")) found.profile_ids.push_back(role.substr(std::string_view("profile:").size()));
+  }
+  return found;
+}
+
 std::atomic<bool> SHORTCUTS_PAUSED{false};
+
+bool shortcut_handling_paused() { return SHORTCUTS_PAUSED.load(); }
 
 void pause_shortcut_handling() {
   Registry& r = registry();

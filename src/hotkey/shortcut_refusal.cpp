@@ -1,4 +1,4 @@
-#include "hotkey/shortcut_refusal.h"
+#include "hotkey/internal/shortcut_refusal.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/unicode.h"
-#include "hotkey/registration.h"
-#include "hotkey/shortcut_text.h"
+#include "hotkey/internal/registration.h"
+#include "hotkey/internal/shortcut_text.h"
 #include "settings/state.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "hotkey/shortcut_text.h"
+#include "hotkey/internal/shortcut_text.h"
 
 #include <fmt/format.h>
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "core/unicode.h"
+#include "dictation/dictation.h"
 #include "platform/system.h"
 #include "settings/state.h"
 #include "settings/storage.h"
-#include "transcribe/engine_route.h"
-#include "transcribe/worker.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {

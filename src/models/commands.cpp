@@ -13,7 +13,7 @@
 #include "settings/persistence.h"
 #include "settings/state.h"
 #include "settings/storage.h"
-#include "transcribe/unload.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {

@@ -6,11 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/log.h"
+#include "dictation/dictation.h"
 #include "hotkey/hotkey.h"
 #include "platform/shell.h"
 #include "platform/system.h"
 #include "settings/state.h"
-#include "transcribe/unload.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {

@@ -1,4 +1,4 @@
-#include "transcribe/commands.h"
+#include "transcribe/internal/commands.h"
 
 #include <vector>
 
@@ -6,9 +6,8 @@
 #include "core/model_name.h"
 #include "settings/setter.h"
 #include "settings/storage.h"
-#include "transcribe/idle.h"
-#include "transcribe/unload.h"
-#include "transcribe/worker.h"
+#include "transcribe/internal/idle.h"
+#include "transcribe/internal/unload.h"
 
 namespace kavel {
 namespace {
@@ -45,7 +44,7 @@ CommandResult set_idle_timeout(const CommandArgs& args) {
 CommandResult transcribe_audio(const CommandArgs& args) {
   const std::string model_name = args.optional_string("modelName").value_or(std::string(kDefaultModelFileName));
   if (auto checked = check_model_name(model_name); !checked) return std::unexpected(std::move(checked.error()));
-  if (auto submitted = submit_transcription_job(args.f32_array("samples"), resolve_model_path(model_name).string());
+  if (auto submitted = submit_samples(args.f32_array("samples"), resolve_model_path(model_name).string());
       !submitted) {
     return std::unexpected(std::move(submitted.error()));
   }

@@ -1,4 +1,4 @@
-#include "transcribe/engine_log.h"
+#include "transcribe/internal/engine_log.h"
 
 #include <ggml.h>
 #include <llama.h>

@@ -1,4 +1,4 @@
-#include "transcribe/engine_route.h"
+#include "transcribe/internal/engine_route.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "settings/storage.h"
-#include "transcribe/long_recording.h"
+#include "transcribe/internal/long_recording.h"
 
 namespace kavel {
 

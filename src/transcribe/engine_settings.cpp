@@ -1,4 +1,4 @@
-#include "transcribe/engine_settings.h"
+#include "transcribe/internal/engine_settings.h"
 
 #include <memory>
 #include <mutex>

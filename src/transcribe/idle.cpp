@@ -1,6 +1,4 @@
-#include "transcribe/idle.h"
-
-#include "transcribe/job.h"
+#include "transcribe/internal/idle.h"
 
 #include <fmt/format.h>
 
@@ -10,8 +8,8 @@
 #include "core/log.h"
 #include "llm/llm.h"
 #include "platform/system.h"
-#include "transcribe/unload.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/unload.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace kavel {
 

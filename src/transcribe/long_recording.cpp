@@ -1,4 +1,4 @@
-#include "transcribe/long_recording.h"
+#include "transcribe/internal/long_recording.h"
 
 #include <fmt/format.h>
 
@@ -6,8 +6,8 @@
 
 #include "core/log.h"
 #include "core/unicode.h"
-#include "transcribe/engine_settings.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/engine_settings.h"
+#include "transcribe/internal/whisper_engine.h"
 #include "vad/vad.h"
 
 namespace kavel {

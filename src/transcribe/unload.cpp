@@ -1,10 +1,10 @@
-#include "transcribe/unload.h"
+#include "transcribe/internal/unload.h"
 
 #include <fmt/format.h>
 
 #include "core/log.h"
 #include "platform/system.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace kavel {
 

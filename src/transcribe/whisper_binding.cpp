@@ -1,8 +1,8 @@
-#include "transcribe/whisper_binding.h"
+#include "transcribe/internal/whisper_binding.h"
 
 #include <whisper.h>
 
-#include "transcribe/whisper_full_params.h"
+#include "transcribe/internal/whisper_full_params.h"
 
 namespace kavel {
 

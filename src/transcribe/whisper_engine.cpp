@@ -1,4 +1,4 @@
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/whisper_engine.h"
 
 #include <fmt/format.h>
 
@@ -10,9 +10,9 @@
 #include "profiles/profiles.h"
 #include "platform/system.h"
 #include "settings/storage.h"
-#include "transcribe/engine_settings.h"
-#include "transcribe/whisper_binding.h"
-#include "transcribe/whisper_params.h"
+#include "transcribe/internal/engine_settings.h"
+#include "transcribe/internal/whisper_binding.h"
+#include "transcribe/internal/whisper_params.h"
 
 namespace kavel {
 

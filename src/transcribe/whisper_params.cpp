@@ -1,4 +1,4 @@
-#include "transcribe/whisper_params.h"
+#include "transcribe/internal/whisper_params.h"
 
 #include <fmt/format.h>
 

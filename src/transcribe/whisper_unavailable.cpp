@@ -1,6 +1,6 @@
 // Builds without the engines: whisper.cpp is absent, so no model file is ever accepted and
 // every run ends in the engine's load-failure path.
-#include "transcribe/whisper_binding.h"
+#include "transcribe/internal/whisper_binding.h"
 
 namespace kavel {
 

@@ -1,4 +1,4 @@
-#include "window/dictation_state.h"
+#include "window/internal/dictation_state.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/threads.h"
 #include "platform/shell.h"
 #include "window/window.h"
 
@@ -20,11 +21,7 @@ void hide_overlay_now() {
   if (platform::window_exists(kOverlayWindow)) (void)hide_window_now(kOverlayWindow);
 }
 
-void send_idle() {
-  DictationStatePayload idle;
-  idle.state = "idle";
-  (void)emit_dictation_state(idle);
-}
+void send_idle() { emit_bare_dictation_state("idle"); }
 
 // Advanced by every state but "idle" (see overlay_generation).
 std::atomic<std::uint64_t> generation{0};
@@ -54,7 +51,19 @@ std::expected<void, std::string> emit_dictation_state(const DictationStatePayloa
   return platform::emit_event("dictation-state", *json);
 }
 
+void emit_bare_dictation_state(std::string state) {
+  DictationStatePayload payload;
+  payload.state = std::move(state);
+  (void)emit_dictation_state(payload);
+}
+
 std::uint64_t overlay_generation() { return generation.load(); }
+
+void start_overlay_closer(std::chrono::milliseconds delay) {
+  (void)spawn_named("kavel-overlay-closer", [delay, started = overlay_generation()] {
+    close_overlay_unless_superseded(delay, started);
+  });
+}
 
 void close_overlay_unless_superseded(std::chrono::milliseconds delay, std::uint64_t started) {
   sleep_for(delay);

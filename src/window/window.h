@@ -2,13 +2,20 @@
 // The settings and overlay windows as the core sees them: their set-up at start-up, the close of
 // the settings window (it only hides), the placement of the overlay, the only ways the overlay is
 // shown and hidden, and the window commands. Windows are looked up by label every time; no
-// handle is kept.
+// handle is kept. The overlay's content follows the "dictation-state" event:
+//
+//   (void)show_overlay_without_activation(kOverlayWindow);
+//   emit_bare_dictation_state("listening");             // or emit_dictation_state(payload)
+//   start_overlay_closer(kOverlayCloseAfterDone);        // hides it unless a new state came
+//
+// (window/internal/dictation_state.h holds the payload and the closers.)
 #include <expected>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/command.h"
+#include "window/internal/dictation_state.h"
 
 namespace kavel {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "audio/state.h"
+#include "audio/internal/state.h"
 #include "core/threads.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"

@@ -18,7 +18,7 @@
 #include "settings/persistence.h"
 #include "settings/settings.h"
 #include "support/files.h"
-#include "transcribe/job.h"
+#include "dictation/internal/job.h"
 
 namespace {
 

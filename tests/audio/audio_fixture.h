@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/capture.h"
-#include "audio/state.h"
-#include "audio/analysis.h"
+#include "audio/internal/capture.h"
+#include "audio/internal/state.h"
+#include "audio/internal/analysis.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "vad/internal/vad_seam.h"

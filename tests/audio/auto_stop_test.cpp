@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "audio/auto_stop.h"
-#include "audio/recording.h"
+#include "audio/internal/auto_stop.h"
+#include "audio/internal/recording.h"
 #include "audio_fixture.h"
 #include "core/log.h"
 #include "vad/internal/vad_seam.h"

@@ -2,7 +2,7 @@
 // what a lost microphone does.
 #include <gtest/gtest.h>
 
-#include "audio/capture.h"
+#include "audio/internal/capture.h"
 #include "audio_fixture.h"
 #include "core/log.h"
 
@@ -128,16 +128,19 @@ TEST_F(WarmStream, LostMicrophoneDuringARecording) {
   ASSERT_TRUE(ensure_warm_stream(audio_, std::nullopt));
   audio_.is_recording->store(true);
   (*audio_.recording->lock())->assign(100, 0.5f);
+  int sessions_told = 0;
+  set_device_lost_action([&] { ++sessions_told; });
 
   ASSERT_TRUE(fake::raise_capture_error({platform::CaptureErrorKind::DeviceNotAvailable, "Entity killed"}));
+  set_device_lost_action(nullptr);
   EXPECT_FALSE(audio_.is_recording->load());
   EXPECT_TRUE(fake::capture_streams().at(0).released);
   EXPECT_EQ(recording_size(audio_), 100u);  // what was recorded stays for the session end
   const auto events = fake::emitted_events();
-  ASSERT_GE(events.size(), 2u);
+  ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "audio-device-disconnected");
   EXPECT_EQ(events[0].payload_json, "\"Entity killed\"");
-  EXPECT_EQ(events[1].payload_json, R"({"state":"mic_disconnected"})");
+  EXPECT_EQ(sessions_told, 1);  // the session's overlay notice (its own test: tests/dictation)
   EXPECT_TRUE(logs.contains_text("Microphone disconnected mid-recording"));
 
   // The next start rebuilds, even for the same name.

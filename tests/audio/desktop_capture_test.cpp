@@ -17,10 +17,10 @@
 
 #include <fmt/format.h>
 
-#include "audio/capture.h"
-#include "audio/processor.h"
-#include "audio/recording.h"
-#include "audio/state.h"
+#include "audio/internal/capture.h"
+#include "audio/internal/processor.h"
+#include "audio/internal/recording.h"
+#include "audio/internal/state.h"
 #include "audio_fixture.h"
 #include "platform/audio_capture.h"
 

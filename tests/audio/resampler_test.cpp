@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/resampler.h"
+#include "audio/internal/resampler.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "audio/processor.h"
-#include "audio/recording.h"
+#include "audio/internal/processor.h"
+#include "audio/internal/recording.h"
 #include "audio_fixture.h"
 #include "core/clock.h"
 #include "support/events.h"

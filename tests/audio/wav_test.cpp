@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "audio/recording.h"
-#include "audio/wav.h"
+#include "audio/internal/recording.h"
+#include "audio/internal/wav.h"
 #include "audio_fixture.h"
 
 namespace kavel {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "audio/wav.h"
+#include "audio/internal/wav.h"
 #include "cloud_transcribe/internal/cloud.h"
 #include "core/log.h"
 #include "platform/fake/control.h"

@@ -22,8 +22,8 @@
 #include "support/eventually.h"
 #include "support/files.h"
 #include "support/fake_transcription_server.h"
-#include "transcribe/commands.h"
-#include "transcribe/job.h"
+#include "transcribe/internal/commands.h"
+#include "dictation/internal/job.h"
 
 namespace kavel::test {
 namespace {

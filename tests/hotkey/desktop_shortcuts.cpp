@@ -9,12 +9,12 @@
 #include <mutex>
 #include <thread>
 
-#include "audio/state.h"
+#include "audio/internal/state.h"
 #include "core/log.h"
 #include "core/threads.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/registration.h"
-#include "hotkey/session.h"
+#include "hotkey/internal/registration.h"
+#include "dictation/internal/session.h"
 #include "inject/inject.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"

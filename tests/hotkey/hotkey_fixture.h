@@ -8,18 +8,18 @@
 
 #include <fmt/format.h>
 
-#include "audio/state.h"
+#include "audio/internal/state.h"
 #include "core/log.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/key_hook.h"
-#include "hotkey/registration.h"
-#include "hotkey/session.h"
+#include "hotkey/internal/key_hook.h"
+#include "hotkey/internal/registration.h"
+#include "dictation/internal/session.h"
 #include "platform/fake/control.h"
 #include "profiles/profiles.h"
 #include "settings/settings_fixture.h"
 #include "support/events.h"
 #include "support/eventually.h"
-#include "transcribe/selection_transform.h"
+#include "dictation/internal/selection_transform.h"
 
 namespace kavel::test {
 

@@ -3,7 +3,7 @@
 // update_hotkey and update_transform_hotkey (which keep what is stored).
 #include <gtest/gtest.h>
 
-#include "hotkey/shortcut_refusal.h"
+#include "hotkey/internal/shortcut_refusal.h"
 #include "hotkey_fixture.h"
 
 namespace kavel {

@@ -1,7 +1,7 @@
 // Shortcut texts: the normalisation, the hook's virtual-key codes and the service's parser.
 #include <gtest/gtest.h>
 
-#include "hotkey/shortcut_text.h"
+#include "hotkey/internal/shortcut_text.h"
 #include "platform/global_shortcuts.h"
 
 namespace kavel {

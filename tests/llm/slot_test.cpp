@@ -12,7 +12,7 @@
 #include "llm/internal/unload.h"
 #include "llm/llm.h"
 #include "platform/fake/control.h"
-#include "transcribe/idle.h"
+#include "transcribe/internal/idle.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <future>
 #include <thread>
 
-#include "audio/state.h"
+#include "dictation/internal/session_flags.h"
 #include "core/log.h"
 #include "hotkey/hotkey.h"
-#include "hotkey/registration.h"
+#include "hotkey/internal/registration.h"
 #include "platform/fake/control.h"
 #include "settings/state.h"
 #include "support/events.h"

@@ -12,9 +12,9 @@
 #include "platform/fake/control.h"
 #include "support/fake_transcription_server.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/engine_log.h"
-#include "transcribe/engine_route.h"
-#include "transcribe/unload.h"
+#include "transcribe/internal/engine_log.h"
+#include "transcribe/internal/engine_route.h"
+#include "transcribe/internal/unload.h"
 
 namespace {
 

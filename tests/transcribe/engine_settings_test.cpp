@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "settings/state.h"
-#include "transcribe/engine_settings.h"
+#include "transcribe/internal/engine_settings.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
-#include "transcribe/commands.h"
-#include "transcribe/idle.h"
-#include "transcribe/unload.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/commands.h"
+#include "transcribe/internal/idle.h"
+#include "transcribe/internal/unload.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace {
 

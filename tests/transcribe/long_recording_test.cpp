@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/log.h"
-#include "transcribe/engine_settings.h"
-#include "transcribe/long_recording.h"
+#include "transcribe/internal/engine_settings.h"
+#include "transcribe/internal/long_recording.h"
 #include "vad/vad.h"
 #include "vad/internal/vad_seam.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "settings/settings_fixture.h"
-#include "transcribe/commands.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/commands.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace kavel {
 namespace {

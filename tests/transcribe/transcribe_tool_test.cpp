@@ -14,8 +14,8 @@
 #include "platform/fake/control.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/engine_log.h"
-#include "transcribe/unload.h"
+#include "transcribe/internal/engine_log.h"
+#include "transcribe/internal/unload.h"
 #include "transcribe_cli/transcribe_tool.h"
 
 namespace {

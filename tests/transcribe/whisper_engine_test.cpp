@@ -15,11 +15,11 @@
 #include "platform/fake/control.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/engine_log.h"
-#include "transcribe/engine_settings.h"
-#include "transcribe/idle.h"
-#include "transcribe/unload.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/engine_log.h"
+#include "transcribe/internal/engine_settings.h"
+#include "transcribe/internal/idle.h"
+#include "transcribe/internal/unload.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace {
 

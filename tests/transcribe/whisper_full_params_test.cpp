@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "transcribe/whisper_full_params.h"
+#include "transcribe/internal/whisper_full_params.h"
 
 namespace {
 

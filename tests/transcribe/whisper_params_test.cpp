@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "transcribe/whisper_params.h"
+#include "transcribe/internal/whisper_params.h"
 
 // The cases name only the inputs that matter to them.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -1,4 +1,4 @@
-#include "window/dictation_state.h"
+#include "window/internal/dictation_state.h"
 
 #include <gtest/gtest.h>
 

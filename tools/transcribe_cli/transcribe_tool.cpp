@@ -11,9 +11,9 @@
 #include "profiles/profiles.h"
 #include "settings/settings.h"
 #include "settings/storage.h"
-#include "transcribe/long_recording.h"
+#include "transcribe/internal/long_recording.h"
 #include "transcribe_cli/wav_file.h"
-#include "transcribe/whisper_engine.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace kavel::tools {
 

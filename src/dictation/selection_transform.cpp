@@ -1,0 +1,75 @@
+#include "dictation/internal/selection_transform.h"
+
+#include <variant>
+
+#include "core/log.h"
+#include "history/history.h"
+#include "inject/inject.h"
+#include "settings/state.h"
+#include "transform/transform.h"
+#include "window/window.h"
+
+namespace kavel {
+namespace {
+
+constexpr std::string_view kTarget = "kavel_lib::transcribe";
+std::expected<void, InjectError> paste_over_selection(const std::string& result,
+                                                      const platform::ClipboardContents& saved) {
+  if (auto target = check_injection_target(); !target) return std::unexpected(target.error());
+  return paste_text(result, &saved);
+}
+
+}  // namespace
+
+PoisonableMutex<std::optional<PendingSelectionTransform>>& pending_selection_transform_slot() {
+  static auto* slot = new PoisonableMutex<std::optional<PendingSelectionTransform>>();
+  return *slot;
+}
+
+bool store_pending_selection_transform(PendingSelectionTransform pending) {
+  auto guard = pending_selection_transform_slot().lock();
+  if (!guard) return false;
+  **guard = std::move(pending);
+  return true;
+}
+
+std::optional<PendingSelectionTransform> take_pending_selection_transform(std::uint64_t session_serial) {
+  auto guard = pending_selection_transform_slot().lock();
+  if (!guard) return std::nullopt;
+  auto& slot = **guard;
+  if (!slot || slot->session_serial != session_serial) return std::nullopt;
+  return std::exchange(slot, std::nullopt);
+}
+
+void drop_pending_selection_transform(std::uint64_t session_serial) {
+  if (session_serial == 0) return;
+  if (auto pending = take_pending_selection_transform(session_serial)) {
+    restore_clipboard(pending->saved_clipboard, pending->copy_sequence);
+  }
+}
+
+void run_selection_transform(const JobFigures& job, const PendingSelectionTransform& pending,
+                             const std::string& instruction) {
+  log_info(kTarget, "Executing Voice Selection Transform on captured selection",
+           {{"instruction", instruction}, {"selected_len", std::to_string(pending.selection.size())}});
+  const std::string result = transform_selection(pending.selection, instruction);
+  const auto pasted = paste_over_selection(result, pending.saved_clipboard);
+  const std::uint64_t words = count_words(result);
+  const auto wpm = words_per_minute(words, job.samples);
+  record_history_entry(find_settings_state(), "[Transformed] " + instruction + " -> " + result, job.duration_ms,
+                       job.model_name, wpm, words);
+  emit_job_done(job, result);
+  DictationStatePayload state;
+  if (pasted) {
+    state.state = "done";
+    state.transform_preview = "Transformed";
+    state.wpm = wpm;
+    state.word_count = words;
+  } else {
+    state.state = "cant_type";
+  }
+  (void)emit_dictation_state(state);
+  start_overlay_closer(pasted ? kOverlayCloseAfterDone : kOverlayCloseAfterError);
+}
+
+}  // namespace kavel

@@ -1,0 +1,28 @@
+#pragma once
+// Idle unloading of the speech model and the memory commands of the front end.
+#include <atomic>
+#include <cstdint>
+
+namespace kavel {
+
+// The idle timeout in seconds shared by the speech and language models; 120 at every start.
+extern std::atomic<std::uint64_t> MODEL_IDLE_TIMEOUT_SECS;
+
+// One check of the watcher: unloads the speech model and the language model, each when it has
+// been idle at least the timeout (whole seconds since its last use).
+void model_idle_watcher_tick();
+
+// Body of "kavel-whisper-idle-watcher": one tick every 5 seconds. Never returns.
+[[noreturn]] void model_idle_watcher_loop();
+
+// ---- memory commands ----
+
+// The working set of this process in MiB.
+double get_process_memory();
+// Unloads the speech model, then the working set in MiB.
+double unload_model();
+// Returns unused memory to the system.
+void trim_working_set();
+void update_idle_timeout(std::uint64_t seconds);
+
+}  // namespace kavel
