@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "audio/resampler.h"
+#include "audio/internal/resampler.h"
 #include "core/log.h"
 #include "file_transcribe/decode.h"
 #include "file_transcribe/internal/ffmpeg.h"
