@@ -15,8 +15,8 @@
 
 #include <fmt/format.h>
 
-#include "file_transcribe/decode.h"
-#include "file_transcribe/jobs.h"
+#include "file_transcribe/internal/decode.h"
+#include "file_transcribe/internal/jobs.h"
 
 namespace {
 

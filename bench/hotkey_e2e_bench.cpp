@@ -26,7 +26,7 @@
 #include "core/log.h"
 #include "desktop/test_client_driver.h"
 #include "dictation/dictation_road.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "support/pipe_microphone.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"

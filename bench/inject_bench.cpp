@@ -20,7 +20,7 @@
 #include "desktop/test_client_driver.h"
 #include "inject/inject.h"
 #include "platform/keyboard.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "../tests/mcp/loopback.h"
 #include "mcp/mcp.h"
 #include "mcp_load.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 
 namespace {
 

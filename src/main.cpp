@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "app/app.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);

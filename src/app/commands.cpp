@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/internal/commands.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +11,7 @@
 #include "cloud_transcribe/cloud_transcribe.h"
 #include "core/command.h"
 #include "core/ipc_args.h"
-#include "file_transcribe/commands.h"
+#include "file_transcribe/file_transcribe.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
 #include "llm/llm.h"
@@ -19,8 +19,7 @@
 #include "models/models.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
-#include "settings/commands.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "transcribe/transcribe.h"
 #include "window/window.h"
 

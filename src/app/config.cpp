@@ -1,8 +1,8 @@
-#include "app/config.h"
+#include "app/internal/config.h"
 
 #include <fmt/format.h>
 
-#include "app/frontend.h"
+#include "app/internal/frontend.h"
 
 namespace kavel {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/frontend.h"
+#include "app/internal/frontend.h"
 
 #include <brotli/decode.h>
 #include <fmt/format.h>
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/unicode.h"
-#include "app/frontend_table.h"
+#include "app/internal/frontend_table.h"
 
 namespace kavel {
 namespace {

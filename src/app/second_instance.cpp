@@ -1,11 +1,11 @@
-#include "app/second_instance.h"
+#include "app/internal/second_instance.h"
 
 #include <fmt/format.h>
 
 #include "auth/auth.h"
 #include "core/debug_text.h"
 #include "core/log.h"
-#include "app/setup.h"
+#include "app/internal/setup.h"
 #include "platform/shell.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "app/setup.h"
+#include "app/internal/setup.h"
 
 #include <fmt/format.h>
 
@@ -12,14 +12,13 @@
 #include "dictation/dictation.h"
 #include "hotkey/hotkey.h"
 #include "inject/inject.h"
-#include "app/config.h"
-#include "app/slots.h"
+#include "app/internal/config.h"
+#include "app/internal/slots.h"
 #include "mcp/mcp.h"
 #include "platform/shell.h"
 #include "platform/url_scheme.h"
 #include "power/power.h"
-#include "settings/persistence.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "transcribe/transcribe.h"
 #include "tray/tray.h"
 #include "window/window.h"

@@ -1,4 +1,4 @@
-#include "app/slots.h"
+#include "app/internal/slots.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "app/app.h"
 
 #include <fmt/format.h>
 
@@ -14,11 +14,11 @@
 #include "crash/crash.h"
 #include "dictation/dictation.h"
 #include "hotkey/hotkey.h"
-#include "app/commands.h"
-#include "app/config.h"
-#include "app/env_file.h"
-#include "app/second_instance.h"
-#include "app/setup.h"
+#include "app/internal/commands.h"
+#include "app/internal/config.h"
+#include "app/internal/env_file.h"
+#include "app/internal/second_instance.h"
+#include "app/internal/setup.h"
 #include "platform/shell_app.h"
 #include "profiles/profiles.h"
 #include "transcribe/transcribe.h"

@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/threads.h"
 #include "platform/shell.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

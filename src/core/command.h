@@ -1,6 +1,6 @@
 #pragma once
 // The shape of an IPC command, so that each module declares its own commands once and the
-// dispatcher (src/app/commands.h) is built from those declarations.
+// dispatcher (src/app/internal/commands.h) is built from those declarations.
 //
 // A command is a plain function
 //     CommandResult cmd_<name>(SettingsState& state, const IpcArgs& args)   (needs the settings)

@@ -8,8 +8,7 @@
 #include "inject/inject.h"
 #include "platform/opener.h"
 #include "platform/process.h"
-#include "settings/persistence.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "dictation/internal/delivery.h"
 #include "window/window.h"
 

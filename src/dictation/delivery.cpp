@@ -8,7 +8,7 @@
 #include "history/history.h"
 #include "inject/inject.h"
 #include "profiles/profiles.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "llm/llm.h"
 #include "window/window.h"
 

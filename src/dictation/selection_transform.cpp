@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "history/history.h"
 #include "inject/inject.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "transform/transform.h"
 #include "window/window.h"
 

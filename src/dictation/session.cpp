@@ -19,7 +19,7 @@
 #include "inject/inject.h"
 #include "platform/shell.h"
 #include "profiles/profiles.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "dictation/internal/selection_transform.h"
 #include "window/window.h"
 

@@ -10,7 +10,7 @@
 #include "core/threads.h"
 #include "history/history.h"
 #include "profiles/profiles.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "dictation/internal/command_execution.h"
 #include "dictation/internal/delivery.h"
 #include "transcribe/transcribe.h"

@@ -1,4 +1,4 @@
-#include "file_transcribe/commands.h"
+#include "file_transcribe/file_transcribe.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/unicode.h"
-#include "file_transcribe/decode.h"
-#include "file_transcribe/jobs.h"
+#include "file_transcribe/internal/decode.h"
+#include "file_transcribe/internal/jobs.h"
 
 namespace kavel {
 namespace {

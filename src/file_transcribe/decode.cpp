@@ -1,4 +1,4 @@
-#include "file_transcribe/decode.h"
+#include "file_transcribe/internal/decode.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "file_transcribe/jobs.h"
+#include "file_transcribe/internal/jobs.h"
 
 #include <fmt/format.h>
 
@@ -12,10 +12,9 @@
 #include "core/log.h"
 #include "core/threads.h"
 #include "core/unicode.h"
-#include "file_transcribe/decode.h"
+#include "file_transcribe/internal/decode.h"
 #include "platform/shell.h"
-#include "settings/state.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "transcribe/transcribe.h"
 
 namespace kavel {

@@ -16,8 +16,7 @@
 #include "core/unicode.h"
 #include "platform/paths.h"
 #include "os/files.h"
-#include "settings/setter.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace fs = std::filesystem;

@@ -6,7 +6,7 @@
 #include "hotkey/internal/key_hook.h"
 #include "hotkey/internal/registration.h"
 #include "hotkey/internal/shortcut_refusal.h"
-#include "settings/setter.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "core/command.h"
 #include "platform/global_shortcuts.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 

@@ -20,7 +20,7 @@
 #include "hotkey/internal/registration.h"
 #include "hotkey/internal/shortcut_refusal.h"
 #include "platform/shell.h"
-#include "settings/persistence.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

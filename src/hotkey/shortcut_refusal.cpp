@@ -9,18 +9,19 @@
 #include "core/unicode.h"
 #include "hotkey/internal/registration.h"
 #include "hotkey/internal/shortcut_text.h"
-#include "settings/state.h"
+#include "platform/key_codes.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {
 
-constexpr std::uint32_t kShift = 0x10;
-constexpr std::uint32_t kCtrl = 0x11;
-constexpr std::uint32_t kAlt = 0x12;
-constexpr std::uint32_t kSuper = 0x5B;
-constexpr std::uint32_t kTab = 0x09;
-constexpr std::uint32_t kCapsLock = 0x14;
-constexpr std::uint32_t kF4 = 0x73;
+using platform::key::kAlt;
+using platform::key::kCapsLock;
+using platform::key::kCtrl;
+using platform::key::kShift;
+using platform::key::kSuper;
+using platform::key::kTab;
+constexpr std::uint32_t kF4 = platform::key::kF1 + 3;
 
 // A shortcut as its modifier set and its other keys, whatever order the text named them in.
 struct Combination {
@@ -31,7 +32,7 @@ struct Combination {
 };
 
 bool is_modifier(std::uint32_t code) { return code == kShift || code == kCtrl || code == kAlt || code == kSuper; }
-bool is_function_key(std::uint32_t code) { return code >= 0x70 && code <= 0x87; }
+bool is_function_key(std::uint32_t code) { return code >= platform::key::kF1 && code <= platform::key::kF24; }
 // A key that types or edits text when pressed alone or with Shift.
 bool is_typing_key(std::uint32_t code) { return !is_function_key(code) && code != kCapsLock; }
 

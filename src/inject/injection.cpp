@@ -11,7 +11,7 @@
 #include "core/unicode.h"
 #include "inject/inject.h"
 #include "platform/foreground.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

@@ -8,7 +8,7 @@
 #include "llm/internal/llama_binding.h"
 #include "llm/internal/status.h"
 #include "llm/llm.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 
 namespace kavel {
 

@@ -4,7 +4,7 @@
 
 #include "core/log.h"
 #include "llm/internal/unload.h"
-#include "settings/setter.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

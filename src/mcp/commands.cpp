@@ -6,8 +6,7 @@
 #include "core/log.h"
 #include "mcp/mcp.h"
 #include "mcp/internal/token.h"
-#include "settings/persistence.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

@@ -10,8 +10,7 @@
 #include "core/unicode.h"
 #include "dictation/dictation.h"
 #include "platform/system.h"
-#include "settings/state.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "transcribe/transcribe.h"
 
 namespace kavel {

@@ -10,9 +10,7 @@
 #include "models/internal/catalog.h"
 #include "models/internal/download.h"
 #include "models/models.h"
-#include "settings/persistence.h"
-#include "settings/state.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "transcribe/transcribe.h"
 
 namespace kavel {

@@ -10,7 +10,7 @@
 #include "hotkey/hotkey.h"
 #include "platform/shell.h"
 #include "platform/system.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "transcribe/transcribe.h"
 
 namespace kavel {

@@ -7,8 +7,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "platform/foreground.h"
-#include "settings/setter.h"
-#include "settings/settings_json.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

@@ -20,7 +20,6 @@
 
 #include "core/locks.h"
 #include "core/command.h"
-#include "settings/state.h"
 #include "settings/settings.h"
 
 namespace kavel {

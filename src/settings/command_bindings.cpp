@@ -1,7 +1,7 @@
 #include <vector>
 
-#include "settings/commands.h"
-#include "settings/setter.h"
+#include "settings/internal/commands.h"
+#include "settings/internal/setter.h"
 
 namespace kavel {
 namespace {

@@ -1,7 +1,7 @@
-#include "settings/events.h"
+#include "settings/internal/events.h"
 
 #include "platform/shell.h"
-#include "settings/settings_json.h"
+#include "settings/internal/settings_json.h"
 
 namespace kavel {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 
 #include "core/log.h"
-#include "settings/commands.h"
-#include "settings/persistence.h"
-#include "settings/setter.h"
+#include "settings/internal/commands.h"
+#include "settings/internal/persistence.h"
+#include "settings/internal/setter.h"
 
 namespace kavel {
 namespace {

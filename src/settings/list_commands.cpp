@@ -5,9 +5,9 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/unicode.h"
-#include "settings/commands.h"
-#include "settings/setter.h"
-#include "settings/settings_json.h"
+#include "settings/internal/commands.h"
+#include "settings/internal/setter.h"
+#include "settings/internal/settings_json.h"
 
 namespace kavel {
 namespace {

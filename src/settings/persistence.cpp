@@ -1,4 +1,4 @@
-#include "settings/persistence.h"
+#include "settings/internal/persistence.h"
 
 #include <mutex>
 #include <system_error>
@@ -8,8 +8,8 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "platform/paths.h"
-#include "settings/events.h"
-#include "settings/settings_json.h"
+#include "settings/internal/events.h"
+#include "settings/internal/settings_json.h"
 
 namespace kavel {
 namespace fs = std::filesystem;

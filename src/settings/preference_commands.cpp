@@ -2,11 +2,11 @@
 
 #include "core/log.h"
 #include "platform/autostart.h"
-#include "settings/commands.h"
-#include "settings/persistence.h"
-#include "settings/setter.h"
-#include "settings/settings_json.h"
-#include "settings/storage.h"
+#include "settings/internal/commands.h"
+#include "settings/internal/persistence.h"
+#include "settings/internal/setter.h"
+#include "settings/internal/settings_json.h"
+#include "settings/internal/storage.h"
 
 namespace kavel {
 namespace {

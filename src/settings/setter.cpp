@@ -1,7 +1,7 @@
-#include "settings/setter.h"
+#include "settings/internal/setter.h"
 
 #include "core/log.h"
-#include "settings/persistence.h"
+#include "settings/internal/persistence.h"
 
 namespace kavel {
 

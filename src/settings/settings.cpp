@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "settings/internal/app_settings.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "settings/settings_json.h"
+#include "settings/internal/settings_json.h"
 
 #include <cmath>
 #include <vector>

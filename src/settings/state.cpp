@@ -1,4 +1,4 @@
-#include "settings/state.h"
+#include "settings/internal/state.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "settings/storage.h"
+#include "settings/internal/storage.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>

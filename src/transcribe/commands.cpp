@@ -4,8 +4,7 @@
 
 #include "core/log.h"
 #include "core/model_name.h"
-#include "settings/setter.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "transcribe/internal/idle.h"
 #include "transcribe/internal/unload.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 

@@ -9,7 +9,7 @@
 #include "core/unicode.h"
 #include "profiles/profiles.h"
 #include "platform/system.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "transcribe/internal/engine_settings.h"
 #include "transcribe/internal/whisper_binding.h"
 #include "transcribe/internal/whisper_params.h"

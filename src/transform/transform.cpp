@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "llm/llm.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "transform/internal/heuristics.h"
 #include "transform/internal/model_layer.h"
 

@@ -6,9 +6,7 @@
 
 #include "core/log.h"
 #include "platform/shell.h"
-#include "settings/commands.h"
-#include "settings/events.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

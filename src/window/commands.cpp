@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "settings/setter.h"
+#include "settings/settings.h"
 #include "window/internal/overlay.h"
 #include "window/window.h"
 

@@ -1,4 +1,4 @@
-#include "app/commands.h"
+#include "app/internal/commands.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -17,8 +17,7 @@
 #include "llm/llm.h"
 #include "platform/fake/control.h"
 #include "profiles/profiles.h"
-#include "settings/commands.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/files.h"
 
 namespace {

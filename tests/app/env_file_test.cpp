@@ -1,4 +1,4 @@
-#include "app/env_file.h"
+#include "app/internal/env_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/frontend.h"
+#include "app/internal/frontend.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/second_instance.h"
+#include "app/internal/second_instance.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/setup.h"
+#include "app/internal/setup.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,9 @@
 
 #include "core/log.h"
 #include "hotkey/hotkey.h"
-#include "app/slots.h"
+#include "app/internal/slots.h"
 #include "mcp/mcp.h"
 #include "platform/fake/control.h"
-#include "settings/persistence.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "dictation/internal/job.h"

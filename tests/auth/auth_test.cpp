@@ -9,10 +9,9 @@
 
 #include "auth/internal/state.h"
 #include "core/log.h"
-#include "app/commands.h"
+#include "app/internal/commands.h"
 #include "platform/fake/control.h"
-#include "settings/events.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "support/events.h"
 #include "support/fake_auth_services.h"
 

@@ -18,7 +18,7 @@
 #include "core/threads.h"
 #include "desktop/test_client_driver.h"
 #include "inject/inject.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/eventually.h"
 #include "support/files.h"
 #include "support/fake_transcription_server.h"

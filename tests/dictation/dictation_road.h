@@ -20,7 +20,7 @@
 #include "dictation/dictation.h"
 #include "dictation/internal/session_flags.h"
 #include "hotkey/hotkey.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/eventually.h"
 
 namespace kavel::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/control.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "transcribe/internal/commands.h"
 #include "dictation/internal/job.h"
 #include "dictation/internal/worker.h"

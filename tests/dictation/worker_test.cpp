@@ -16,7 +16,7 @@
 #include "history/history.h"
 #include "platform/fake/control.h"
 #include "platform/shell.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/events.h"
 #include "support/fake_transcription_server.h"
 #include "dictation/internal/selection_transform.h"

@@ -8,7 +8,7 @@
 
 #include "audio/internal/resampler.h"
 #include "core/log.h"
-#include "file_transcribe/decode.h"
+#include "file_transcribe/internal/decode.h"
 #include "file_transcribe/internal/ffmpeg.h"
 #include "media_fixtures.h"
 #include "support/files.h"

@@ -3,11 +3,11 @@
 // is transcribed with it.
 #include <gtest/gtest.h>
 
-#include "file_transcribe/commands.h"
-#include "file_transcribe/jobs.h"
+#include "file_transcribe/file_transcribe.h"
+#include "file_transcribe/internal/jobs.h"
 #include "media_fixtures.h"
 #include "models/internal/commands.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/env_guard.h"
 #include "support/fake_model_hub.h"
 #include "testmodels/whisper_model.h"

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "core/log.h"
-#include "file_transcribe/commands.h"
-#include "file_transcribe/decode.h"
-#include "file_transcribe/jobs.h"
+#include "file_transcribe/file_transcribe.h"
+#include "file_transcribe/internal/decode.h"
+#include "file_transcribe/internal/jobs.h"
 #include "media_fixtures.h"
 #include "platform/fake/control.h"
 #include "support/events.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "file_transcribe/decode.h"
+#include "file_transcribe/internal/decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const kExtensions[] = {".wav", ".mp3", ".m4a", ".ogg", ".flac", ".aiff", ".caf", ".mkv", ".aac", ""};

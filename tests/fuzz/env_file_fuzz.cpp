@@ -8,7 +8,7 @@
 
 #include "core/unicode.h"
 #include "fuzz/fuzz_check.h"
-#include "app/env_file.h"
+#include "app/internal/env_file.h"
 
 namespace {
 

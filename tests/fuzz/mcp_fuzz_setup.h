@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/fake/control.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 
 namespace kavel::fuzz {
 

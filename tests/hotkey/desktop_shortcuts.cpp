@@ -18,7 +18,7 @@
 #include "inject/inject.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/eventually.h"
 #include "x_keyboard.h"  // last: Xlib's macros
 

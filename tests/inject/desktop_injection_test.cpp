@@ -14,7 +14,7 @@
 #include "desktop/test_client_driver.h"
 #include "inject/inject.h"
 #include "platform/clipboard.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "inject/inject.h"
 #include "platform/fake/control.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "llm/internal/unload.h"
 #include "llm/llm.h"
 #include "platform/fake/control.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "testmodels/llm_model.h"
 #include "transform/internal/model_layer.h"
 #include "transform/transform.h"

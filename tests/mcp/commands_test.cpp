@@ -8,7 +8,7 @@
 #include "loopback.h"
 #include "mcp/mcp.h"
 #include "mcp_fixture.h"
-#include "settings/settings_json.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

@@ -17,8 +17,7 @@
 #include "mcp/internal/token.h"
 #include "mcp/mcp.h"
 #include "platform/fake/control.h"
-#include "settings/state.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 
 namespace kavel::testing {
 

@@ -3,7 +3,7 @@
 
 #include "models/internal/commands.h"
 #include "models_fixture.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace {
 

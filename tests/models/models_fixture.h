@@ -16,7 +16,7 @@
 
 #include "models/internal/download.h"
 #include "platform/fake/control.h"
-#include "settings/storage.h"
+#include "settings/settings.h"
 #include "support/env_guard.h"
 #include "support/events.h"
 #include "support/eventually.h"

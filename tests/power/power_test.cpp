@@ -11,7 +11,7 @@
 #include "hotkey/hotkey.h"
 #include "hotkey/internal/registration.h"
 #include "platform/fake/control.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/events.h"
 
 namespace kavel {

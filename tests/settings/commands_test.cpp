@@ -1,4 +1,4 @@
-#include "settings/commands.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
-#include "settings/commands.h"
+#include "settings/settings.h"
 #include "settings/settings_fixture.h"
 
 namespace kavel {

@@ -1,4 +1,4 @@
-#include "settings/persistence.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "core/file_io.h"
-#include "settings/events.h"
 #include "settings/settings_fixture.h"
 
 namespace kavel {

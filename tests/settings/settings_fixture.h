@@ -17,8 +17,7 @@
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "core/command.h"
-#include "settings/settings_json.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "support/files.h"
 
 namespace kavel::test {

@@ -1,4 +1,4 @@
-#include "settings/settings_json.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 

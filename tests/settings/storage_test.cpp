@@ -1,4 +1,4 @@
-#include "settings/storage.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

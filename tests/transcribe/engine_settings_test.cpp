@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "settings/state.h"
+#include "settings/settings.h"
 #include "transcribe/internal/engine_settings.h"
 
 namespace {

@@ -13,10 +13,7 @@
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "platform/shell.h"
-#include "settings/commands.h"
-#include "settings/events.h"
-#include "settings/persistence.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

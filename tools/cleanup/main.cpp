@@ -23,7 +23,6 @@
 #include "cleanup/cleanup.h"
 #include "core/json.h"
 #include "settings/settings.h"
-#include "settings/settings_json.h"
 
 namespace {
 

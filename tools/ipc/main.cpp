@@ -21,7 +21,7 @@
 
 #include "core/log.h"
 #include "core/threads.h"
-#include "app/startup.h"
+#include "app/app.h"
 #include "platform/fake/control.h"
 #include "platform/shell.h"
 

@@ -10,7 +10,6 @@
 #include "cleanup/cleanup.h"
 #include "profiles/profiles.h"
 #include "settings/settings.h"
-#include "settings/storage.h"
 #include "transcribe/internal/long_recording.h"
 #include "transcribe_cli/wav_file.h"
 #include "transcribe/internal/whisper_engine.h"

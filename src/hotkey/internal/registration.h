@@ -11,7 +11,7 @@
 #include "core/locks.h"
 #include "hotkey/internal/shortcut_text.h"
 #include "platform/global_shortcuts.h"
-#include "settings/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 

@@ -3,7 +3,7 @@
 #include <expected>
 #include <string>
 
-#include "settings/settings.h"
+#include "settings/internal/app_settings.h"
 
 namespace kavel {
 

@@ -1,4 +1,8 @@
 #pragma once
+// The application itself: main() calls `run` and nothing else. Inside (app/internal/): the
+// start-up, the set-up of every module on the shell, the embedded configuration and front end,
+// the second-instance hand-over and the command table the windows call through.
+//
 // Process start-up: environment file, log and crash folders, crash hook, console logging, then the
 // application on the shell (handlers, embedded configuration) and its event loop.
 #include <span>

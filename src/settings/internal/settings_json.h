@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_reader.h"
-#include "settings/settings.h"
+#include "settings/internal/app_settings.h"
 
 namespace kavel {
 

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "core/command.h"
-#include "settings/state.h"
+#include "settings/internal/state.h"
 
 namespace kavel {
 

@@ -1,6 +1,9 @@
 #pragma once
-// The IPC commands of the audio-files view. Shape and binding: core/command.h. Later changes of
-// a job reach the front end as "file-job-updated" events (file_transcribe/jobs.h).
+// The audio-files view: files queued by the user are decoded (FFmpeg, loaded on the first
+// decode), recognised in 30-second chunks on a job thread of their own and kept as jobs with their
+// transcripts. The application only registers `file_transcribe_commands()`; the page calls the
+// commands below and follows each job through "file-job-updated" events. Log target
+// "kavel_lib::file_transcribe".
 #include <span>
 
 #include "core/command.h"

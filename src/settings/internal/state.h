@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/locks.h"
-#include "settings/settings.h"
+#include "settings/internal/app_settings.h"
 
 namespace kavel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/command.h"
-#include "settings/state.h"
+#include "settings/internal/state.h"
 
 namespace kavel {
 

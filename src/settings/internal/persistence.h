@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "settings/settings.h"
-#include "settings/state.h"
+#include "settings/internal/app_settings.h"
+#include "settings/internal/state.h"
 
 namespace kavel {
 
