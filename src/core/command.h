@@ -51,13 +51,20 @@ enum class ArgKind { String, OptString, Bool, OptBool, OptF32, U64, Variant, F32
 // of the record (object and array) with the reader's own texts:
 // ArgSpec{"profile", ArgKind::Record, {}, check_record<read_app_profile>}; the command gets the
 // record through CommandArgs::record<AppProfile>.
-using RecordRead = JsonResult<std::any> (*)(JsonReader& reader);
+//
+// The record travels in a struct rather than as a bare std::any: std::expected<std::any, E> asks
+// whether std::any is constructible from an expected, which any type is, and some compilers
+// recurse on that question.
+struct RecordValue {
+  std::any value;
+};
+using RecordRead = JsonResult<RecordValue> (*)(JsonReader& reader);
 
 template <auto Read>
-JsonResult<std::any> check_record(JsonReader& reader) {
+JsonResult<RecordValue> check_record(JsonReader& reader) {
   auto record = Read(reader);
   if (!record) return std::unexpected(std::move(record.error()));
-  return std::any(std::move(*record));
+  return RecordValue{std::any(std::move(*record))};
 }
 
 struct ArgSpec {
@@ -88,7 +95,7 @@ class CommandArgs {
   }
   template <class Record>
   const Record& record(std::string_view key) const {
-    const auto* record = std::any_cast<Record>(&get<std::any>(key));
+    const auto* record = std::any_cast<Record>(&get<RecordValue>(key).value);
     if (record == nullptr) undeclared(key);
     return *record;
   }
@@ -97,7 +104,7 @@ class CommandArgs {
     std::size_t index;
   };
   using Value = std::variant<std::string, std::optional<std::string>, bool, std::optional<bool>, std::optional<float>,
-                             std::uint64_t, Choice, std::vector<float>, std::vector<std::string>, std::any>;
+                             std::uint64_t, Choice, std::vector<float>, std::vector<std::string>, RecordValue>;
 
   CommandArgs(std::string_view command, std::vector<std::pair<std::string_view, Value>> values)
       : command_(command), values_(std::move(values)) {}

@@ -3,9 +3,6 @@
 // byte for byte; undo of typed and pasted text.
 #include <gtest/gtest.h>
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -15,6 +12,10 @@
 #include "inject/inject.h"
 #include "platform/clipboard.h"
 #include "settings/settings.h"
+
+// After the application's headers: Xlib defines macros such as None.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 
 namespace {
 

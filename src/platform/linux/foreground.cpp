@@ -135,14 +135,9 @@ std::optional<std::string> exe_of_pid(unsigned long pid) {
 }  // namespace
 
 std::optional<ForegroundProcess> foreground_process() {
-  QueryConnection connection;
-  Display* display = connection.get();
-  if (!display) return std::nullopt;
-  auto window = active_window(display);
-  if (!window) return std::nullopt;
-  auto pid = cardinal_property(display, *window, "_NET_WM_PID");
-  if (!pid || *pid == 0) return std::nullopt;
-  auto path = exe_of_pid(*pid);
+  auto window = foreground_window();
+  if (!window || window->pid == 0) return std::nullopt;
+  auto path = exe_of_pid(window->pid);
   if (!path) return std::nullopt;
   std::string file_name = std::filesystem::path(*path).filename().native();
   if (file_name.empty()) return std::nullopt;
