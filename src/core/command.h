@@ -52,10 +52,11 @@ enum class ArgKind { String, OptString, Bool, OptBool, OptF32, U64, Variant, F32
 // ArgSpec{"profile", ArgKind::Record, {}, check_record<read_app_profile>}; the command gets the
 // record through CommandArgs::record<AppProfile>.
 //
-// The record travels in a struct rather than as a bare std::any: std::expected<std::any, E> asks
-// whether std::any is constructible from an expected, which any type is, and some compilers
-// recurse on that question.
+// The record travels in a struct that only a tagged constructor makes, rather than as a bare
+// std::any: std::expected<std::any, E> asks whether std::any is constructible from an expected,
+// and clang recurses on that question.
 struct RecordValue {
+  RecordValue(std::in_place_t, std::any record) : value(std::move(record)) {}
   std::any value;
 };
 using RecordRead = JsonResult<RecordValue> (*)(JsonReader& reader);
@@ -64,7 +65,7 @@ template <auto Read>
 JsonResult<RecordValue> check_record(JsonReader& reader) {
   auto record = Read(reader);
   if (!record) return std::unexpected(std::move(record.error()));
-  return RecordValue{std::any(std::move(*record))};
+  return RecordValue(std::in_place, std::any(std::move(*record)));
 }
 
 struct ArgSpec {
