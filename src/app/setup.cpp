@@ -172,7 +172,6 @@ void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsS
     register_url_schemes();
     start_cold_start_deep_links(args);
     start_task("session restore task", [] { restore_session(); });
-    start_mcp(copies);
   });
   for (auto& step : steps) {
     if (rest == RestOfSetup::Now) {
@@ -193,8 +192,11 @@ std::expected<void, std::string> setup_app(std::span<const std::string> args, Re
   const StartupCopies copies = copies_of(loaded);
   const bool show_settings = show_settings_at_start(args, copies.onboarding_completed);
   SettingsState& settings = register_settings_state(std::move(loaded));
-  // The window first: nothing below changes what it shows.
+  // The window first: nothing after it changes what it shows. The MCP server is the exception
+  // kept here: the page and agents ask for its state as soon as the loop runs, and binding the
+  // port costs well under a millisecond.
   configure_settings_window(show_settings);
+  start_mcp(copies);
   finish_setup(std::vector<std::string>(args.begin(), args.end()), copies, settings, rest);
   return {};
 }
