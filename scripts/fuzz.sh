@@ -33,8 +33,12 @@ bash "$root/scripts/install-deps.sh" || exit 1
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}  # entries shared between clones, as in build.sh
+# libFuzzer's usual flags: light optimisation, and line tables for the sanitizers' reports (-O2 with
+# full debug information took an eighth longer to build).
+fuzz_flags="-O1 -gline-tables-only -DNDEBUG"
 CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_FUZZ=ON -DKAVEL_WITH_ENGINES=OFF \
   -DKAVEL_BUILD_TESTS=OFF -DKAVEL_BUILD_BENCH=OFF -DKAVEL_WERROR=OFF -DKAVEL_FRONTEND_FROM="${KAVEL_FRONTEND_FROM:-}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzz_flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzz_flags" \
   >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git binutils
+  build-essential cmake ninja-build ccache pkg-config git binutils lld
   # libraries of the core
   libpcre2-dev libicu-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   libssl-dev libbrotli-dev libfmt-dev

@@ -11,6 +11,7 @@
 #include "support/env_guard.h"
 #include "support/fake_model_hub.h"
 #include "testmodels/whisper_model.h"
+#include "transcribe/internal/whisper_engine.h"
 #include "../models/models_fixture.h"
 
 namespace {
@@ -25,6 +26,7 @@ CommandResult call(CommandResult (*command)(const IpcArgs&), nlohmann::json args
 class EndToEnd : public kavel::test_support::ModelsTest {};
 
 TEST_F(EndToEnd, DownloadedModelTranscribesAQueuedFile) {
+  set_whisper_thread_override(1);  // ggml's waiting threads spin: no more threads than cores
   const auto generated = root_ / "generated.bin";
   // Wide enough for a file of the size the catalogue entry can have (the vocabulary's embedding
   // alone is about 40 MB), one layer deep so that it still transcribes quickly.
@@ -67,6 +69,7 @@ TEST_F(EndToEnd, DownloadedModelTranscribesAQueuedFile) {
   EXPECT_EQ(job["status"], "completed") << job.dump();
   EXPECT_EQ(job["progress_percent"], 100.0);
   EXPECT_TRUE(job["transcript"].is_string());
+  set_whisper_thread_override(std::nullopt);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class GeneratedModels : public ::testing::Environment {
       testmodels::LlmModelOptions options;
       options.script = model.script;
       options.loop = model.loop;
-      const auto written = testmodels::write_llm_test_model(g_models / model.file, options);
+      const auto written = testmodels::link_cached_llm_test_model(g_models / model.file, options);
       ASSERT_TRUE(written) << model.file << ": " << written.error();
     }
     std::ofstream(g_models / "garbage.gguf") << "GGUF but not really a model";
@@ -69,8 +69,9 @@ class LlmEngine : public ::testing::Test {
   void SetUp() override {
     fake::reset_all();
     fake::set_appdata_dir(g_models.parent_path().parent_path());
-    // ggml's threads spin while they wait; on a machine shared with other builds two are fastest.
-    fake::set_processor_counts(std::nullopt, 2);
+    // One generation thread: ggml's threads spin while they wait, and two test programs running
+    // at once on a two-core machine made each run many times slower with two threads each.
+    fake::set_processor_counts(std::nullopt, 1);
   }
   void TearDown() override {
     unload_llm_model();
@@ -78,7 +79,7 @@ class LlmEngine : public ::testing::Test {
   }
 
   static GenerationParams quick(GenerationParams params) {
-    params.n_threads = 2;
+    params.n_threads = 1;
     return params;
   }
   static LlmModelHandle model(const char* file) {

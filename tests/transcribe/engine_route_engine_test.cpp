@@ -15,6 +15,7 @@
 #include "transcribe/internal/engine_log.h"
 #include "transcribe/internal/engine_route.h"
 #include "transcribe/internal/unload.h"
+#include "transcribe/internal/whisper_engine.h"
 
 namespace {
 
@@ -38,8 +39,12 @@ class JobRoute : public ::testing::Test {
   void SetUp() override {
     platform::fake::reset_all();
     platform::fake::set_appdata_dir(*dir_);
+    set_whisper_thread_override(1);  // ggml's waiting threads spin: no more threads than cores
   }
-  void TearDown() override { unload_whisper_model(); }
+  void TearDown() override {
+    unload_whisper_model();
+    set_whisper_thread_override(std::nullopt);
+  }
 
   std::expected<std::string, std::string> run(const std::string& model_path, std::string_view engine) {
     return transcribe_job_samples(samples_, model_path, job_model_name(model_path), std::nullopt, engine);

@@ -72,19 +72,19 @@ class TranscribeTool : public ::testing::Test {
 };
 fs::path* TranscribeTool::dir_ = nullptr;
 
-TEST_F(TranscribeTool, SameTextWithOneAndFourThreads) {
+TEST_F(TranscribeTool, SameTextWithOneAndTwoThreads) {
   const auto one = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "1"});
-  const auto four = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "4"});
+  const auto two = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "2"});
   ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(four.status, 0) << four.err;
+  ASSERT_EQ(two.status, 0) << two.err;
   EXPECT_FALSE(one.out.empty());
   EXPECT_TRUE(one.out.ends_with("\n"));
-  EXPECT_EQ(one.out, four.out);
+  EXPECT_EQ(one.out, two.out);
 }
 
 TEST_F(TranscribeTool, WithoutRawTheTranscriptGoesThroughTheCleanupPipeline) {
-  const auto raw = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw"});
-  const auto cleaned = run_tool({path("short.wav"), "--model", path("ggml-micro.bin")});
+  const auto raw = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "1"});
+  const auto cleaned = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--threads", "1"});
   ASSERT_EQ(raw.status, 0) << raw.err;
   ASSERT_EQ(cleaned.status, 0) << cleaned.err;
   const auto outcome = cleanup_transcript(raw.out.substr(0, raw.out.size() - 1), default_settings(), false);
@@ -94,7 +94,7 @@ TEST_F(TranscribeTool, WithoutRawTheTranscriptGoesThroughTheCleanupPipeline) {
 
 TEST_F(TranscribeTool, LongRecordingIsCutAtVoicePauses) {
   LogCapture logs;
-  const auto run = run_tool({path("long.wav"), "--model", path("ggml-micro.bin"), "--raw"});
+  const auto run = run_tool({path("long.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "1"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::optional<std::string> chunks;
   std::size_t completed = 0;
@@ -118,10 +118,10 @@ TEST_F(TranscribeTool, MissingModelFallsBackToTheDefaultOrNamesThePath) {
   fs::create_directories(default_model.parent_path());
   fs::copy_file(*dir_ / "ggml-micro.bin", default_model, fs::copy_options::overwrite_existing);
   LogCapture logs;
-  run = run_tool({path("short.wav"), "--model", missing});
+  run = run_tool({path("short.wav"), "--model", missing, "--threads", "1"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(logs.contains_text("Selected model file not found on disk; smoothly falling back to bundled default model"));
-  run = run_tool({path("short.wav")});  // no --model: the default model
+  run = run_tool({path("short.wav"), "--threads", "1"});  // no --model: the default model
   EXPECT_EQ(run.status, 0) << run.err;
   fs::remove(default_model);
 }

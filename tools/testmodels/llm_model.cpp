@@ -6,7 +6,10 @@
 #include <llama.h>
 
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -173,7 +176,59 @@ std::expected<void, std::string> quantize(const std::filesystem::path& from, con
   return {};
 }
 
+// The calling program's build: a rebuilt program (and so a changed generator) gets a cache of its own.
+std::string program_build() {
+  struct stat st {};
+  if (::stat("/proc/self/exe", &st) != 0) return "unknown";
+  return fmt::format("{:x}-{:x}-{:x}.{:x}", st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
+std::string options_key(const LlmModelOptions& o) {
+  const auto& s = o.shape;
+  const std::string all = fmt::format("{} {} {} {} {} {} {} {} {} {}", s.n_layer, s.n_embd, s.n_head, s.n_head_kv,
+                                      s.n_ff, o.script.has_value(), o.script.value_or(""), o.loop, o.quantize_q4_k_m,
+                                      o.seed);
+  return fmt::format("{:016x}", std::hash<std::string>{}(all));
+}
+
+// Caches of earlier builds are removed once they are a day old (a build still testing uses its own).
+void remove_stale_caches(const std::filesystem::path& root, const std::filesystem::path& current) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& entry : fs::directory_iterator(root, ec)) {
+    if (entry.path() == current) continue;
+    std::error_code time_error;
+    if (entry.last_write_time(time_error) < cutoff && !time_error) fs::remove_all(entry.path(), ec);
+  }
+}
+
 }  // namespace
+
+std::expected<void, std::string> link_cached_llm_test_model(const std::filesystem::path& path,
+                                                            const LlmModelOptions& options) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "kavel-test-llm-models";
+  const fs::path cache = root / program_build();
+  const fs::path cached = cache / (options_key(options) + ".gguf");
+  std::error_code ec;
+  if (!fs::exists(cached, ec)) {
+    fs::create_directories(cache, ec);
+    if (ec) return std::unexpected(fmt::format("cannot create {}: {}", cache.string(), ec.message()));
+    remove_stale_caches(root, cache);
+    // Written under a name of this process's own, then renamed: a process starting at the same
+    // time sees either no file or a whole one.
+    const fs::path scratch = cache / fmt::format("{}.{}.part", cached.filename().string(), ::getpid());
+    if (auto written = write_llm_test_model(scratch, options); !written) return written;
+    fs::rename(scratch, cached, ec);
+    if (ec) return std::unexpected(fmt::format("cannot rename {}: {}", scratch.string(), ec.message()));
+  }
+  fs::remove(path, ec);
+  fs::create_hard_link(cached, path, ec);
+  if (ec) fs::copy_file(cached, path, fs::copy_options::overwrite_existing, ec);
+  if (ec) return std::unexpected(fmt::format("cannot copy {} to {}: {}", cached.string(), path.string(), ec.message()));
+  return {};
+}
 
 LlmModelShape tiny_llm_shape() { return {}; }
 

@@ -44,4 +44,10 @@ std::filesystem::path qwen2_vocab_path();
 
 std::expected<void, std::string> write_llm_test_model(const std::filesystem::path& path, const LlmModelOptions& options);
 
+// The same model at `path`, but made once per build of the calling program and shared by every
+// process of it (each test runs in a process of its own, and making a model takes seconds): the
+// file is generated into a cache under the temporary folder and hard-linked (or copied) to `path`.
+std::expected<void, std::string> link_cached_llm_test_model(const std::filesystem::path& path,
+                                                            const LlmModelOptions& options);
+
 }  // namespace kavel::testmodels
