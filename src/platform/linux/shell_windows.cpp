@@ -120,7 +120,45 @@ void build_window(Shell& s, Window& window) {
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &window);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), &window);
   gtk_application_add_window(s.app, widget);
-  load_page(window);
+}
+
+// The first window (settings) is the one a user may be looking at; the others start hidden. Their
+// pages load once the first page has, so that their web processes do not compete with its first
+// paint. A first page that never finishes holds them back for kLaterPagesDeadlineMs at most.
+constexpr guint kLaterPagesDeadlineMs = 3000;
+
+struct LaterPages {
+  Shell* shell = nullptr;
+  gulong load_handler = 0;
+  guint deadline = 0;
+};
+
+void load_later_pages(LaterPages* later) {
+  Shell& s = *later->shell;
+  WebKitWebView* first = s.windows.front()->view;
+  if (later->load_handler != 0 && first != nullptr) g_signal_handler_disconnect(first, later->load_handler);
+  if (later->deadline != 0) g_source_remove(later->deadline);
+  delete later;
+  for (std::size_t i = 1; i < s.windows.size(); ++i) {
+    if (s.windows[i]->view != nullptr) load_page(*s.windows[i]);
+  }
+}
+
+void on_first_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) load_later_pages(static_cast<LaterPages*>(data));
+}
+
+gboolean on_later_pages_deadline(gpointer data) {
+  auto* later = static_cast<LaterPages*>(data);
+  later->deadline = 0;  // this source ends with the return below
+  load_later_pages(later);
+  return G_SOURCE_REMOVE;
+}
+
+void load_later_pages_after_the_first(Shell& s) {
+  auto* later = new LaterPages{&s};
+  later->load_handler = g_signal_connect(s.windows.front()->view, "load-changed", G_CALLBACK(on_first_page_load), later);
+  later->deadline = g_timeout_add(kLaterPagesDeadlineMs, on_later_pages_deadline, later);
 }
 
 void load_icon(Shell& s) {
@@ -150,6 +188,9 @@ void build_windows(Shell& s) {
     s.windows.push_back(std::move(window));
   }
   s.windows_built.store(true, std::memory_order_release);
+  if (s.windows.empty()) return;
+  load_page(*s.windows.front());
+  if (s.windows.size() > 1) load_later_pages_after_the_first(s);
 }
 
 std::expected<void, std::string> close_window(std::string_view label) {
