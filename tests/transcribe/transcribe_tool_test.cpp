@@ -72,14 +72,14 @@ class TranscribeTool : public ::testing::Test {
 };
 fs::path* TranscribeTool::dir_ = nullptr;
 
-TEST_F(TranscribeTool, SameTextWithOneAndTwoThreads) {
+TEST_F(TranscribeTool, SameTextWithOneAndFourThreads) {
   const auto one = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "1"});
-  const auto two = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "2"});
+  const auto four = run_tool({path("short.wav"), "--model", path("ggml-micro.bin"), "--raw", "--threads", "4"});
   ASSERT_EQ(one.status, 0) << one.err;
-  ASSERT_EQ(two.status, 0) << two.err;
+  ASSERT_EQ(four.status, 0) << four.err;
   EXPECT_FALSE(one.out.empty());
   EXPECT_TRUE(one.out.ends_with("\n"));
-  EXPECT_EQ(one.out, two.out);
+  EXPECT_EQ(one.out, four.out);
 }
 
 TEST_F(TranscribeTool, WithoutRawTheTranscriptGoesThroughTheCleanupPipeline) {

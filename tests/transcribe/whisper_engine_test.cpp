@@ -256,10 +256,10 @@ TEST_F(WhisperEngine, AKeptStateGivesTheTextOfAFreshOne) {
 TEST_F(WhisperEngine, ResultDoesNotDependOnTheThreadCount) {
   set_whisper_thread_override(1);
   const auto one = transcribe_with_whisper(*speech_, *model_, std::nullopt);
-  set_whisper_thread_override(2);
-  const auto two = transcribe_with_whisper(*speech_, *model_, std::nullopt);
-  ASSERT_TRUE(one && two);
-  EXPECT_EQ(*one, *two);
+  set_whisper_thread_override(4);
+  const auto four = transcribe_with_whisper(*speech_, *model_, std::nullopt);
+  ASSERT_TRUE(one && four);
+  EXPECT_EQ(*one, *four);
 }
 
 TEST_F(WhisperEngine, RunReportsItsParametersAndHonoursTheGpuSetting) {
@@ -270,10 +270,8 @@ TEST_F(WhisperEngine, RunReportsItsParametersAndHonoursTheGpuSetting) {
     settings.translation_mode = true;
     return std::optional<EngineSettings>(settings);
   });
-  // The count derived from the processors (the rule itself is whisper_thread_count's test), kept
-  // to two so that the run is not slowed down by threads waiting for a core.
-  set_whisper_thread_override(std::nullopt);
-  platform::fake::set_processor_counts(3, 6);
+  set_whisper_thread_override(std::nullopt);  // the count derived from the processors
+  platform::fake::set_processor_counts(8, 16);
   LogCapture logs;
   ASSERT_TRUE(transcribe_with_whisper(*speech_, *model_, "de"));
   EXPECT_EQ(count_messages(logs, "Attempting to load Whisper model with GPU acceleration (Vulkan)..."), 1u);
@@ -283,7 +281,7 @@ TEST_F(WhisperEngine, RunReportsItsParametersAndHonoursTheGpuSetting) {
     if (r.message != "Executing whisper.cpp inference") continue;
     EXPECT_EQ(r.field("samples"), std::to_string(speech_->size()));
     EXPECT_EQ(r.field("duration_secs"), fmt::format("{:.2f}", speech_->size() / 16000.0f));
-    EXPECT_EQ(r.field("n_threads"), "2");
+    EXPECT_EQ(r.field("n_threads"), "7");
     EXPECT_EQ(r.field("is_english_only"), "false");
     EXPECT_EQ(r.field("quality"), "Accurate");
     EXPECT_EQ(r.field("language"), "de");
