@@ -191,11 +191,12 @@ std::string options_key(const LlmModelOptions& o) {
   return fmt::format("{:016x}", std::hash<std::string>{}(all));
 }
 
-// Caches of earlier builds are removed once they are a day old (a build still testing uses its own).
+// Every rebuild makes a cache of its own (about 200 MB): those of earlier builds are removed once
+// an hour old, longer than a test run takes, so that a run of another build still finds its own.
 void remove_stale_caches(const std::filesystem::path& root, const std::filesystem::path& current) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(1);
   for (const auto& entry : fs::directory_iterator(root, ec)) {
     if (entry.path() == current) continue;
     std::error_code time_error;
