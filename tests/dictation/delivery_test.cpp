@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
@@ -19,6 +18,7 @@
 #include "settings/settings.h"
 #include "support/events.h"
 #include "support/eventually.h"
+#include "support/files.h"
 #include "dictation/internal/command_execution.h"
 #include "dictation/internal/delivery.h"
 #include "window/internal/dictation_state.h"
@@ -27,7 +27,6 @@ namespace {
 
 using namespace kavel;
 using platform::KeyInput;
-namespace fs = std::filesystem;
 namespace fake = platform::fake;
 using test_support::events_named;
 
@@ -61,10 +60,7 @@ class Delivery : public ::testing::Test {
  protected:
   void SetUp() override {
     fake::reset_all();
-    config_ = fs::temp_directory_path() / fmt::format("kavel-delivery-test-{}", ::getpid());
-    fs::remove_all(config_);
-    fs::create_directories(config_);
-    fake::set_app_config_dir(config_);
+    fake::set_app_config_dir(config_.path());
     fake::add_window("overlay");
     fake::set_foreground_window(platform::ForegroundWindow{1, 100});
     SettingsState& state = register_settings_state(default_settings());
@@ -73,13 +69,12 @@ class Delivery : public ::testing::Test {
     **last_dictation_slot().lock() = std::nullopt;
     clear_profile_override();
   }
-  void TearDown() override { fs::remove_all(config_); }
 
   void with_settings(const std::function<void(AppSettings&)>& change) {
     change(**find_settings_state()->settings.lock());
   }
 
-  fs::path config_;
+  test::TempDir config_{"kavel-delivery-test"};  // a new folder for each test, removed with it
 };
 
 TEST(DeliveryOptions, ProfileValuesWinThenSettingsThenDefaults) {

@@ -3,9 +3,6 @@
 // without a model is reported with its cause on the overlay.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -19,6 +16,7 @@
 #include "settings/settings.h"
 #include "support/events.h"
 #include "support/fake_transcription_server.h"
+#include "support/files.h"
 #include "dictation/internal/selection_transform.h"
 #include "transcribe/internal/whisper_engine.h"
 #include "dictation/internal/worker.h"
@@ -27,7 +25,6 @@
 namespace {
 
 using namespace kavel;
-namespace fs = std::filesystem;
 namespace fake = platform::fake;
 using test_support::events_named;
 
@@ -36,15 +33,11 @@ class Worker : public ::testing::Test {
   void SetUp() override {
     fake::reset_all();
     if (SettingsState* state = find_settings_state()) **state->settings.lock() = default_settings();
-    config_ = fs::temp_directory_path() / fmt::format("kavel-worker-test-{}", ::getpid());
-    fs::remove_all(config_);
-    fs::create_directories(config_);
-    fake::set_app_config_dir(config_);
+    fake::set_app_config_dir(config_.path());
     fake::add_window("overlay");
     fake::set_foreground_window(platform::ForegroundWindow{1, 100});
     ASSERT_TRUE(store_cloud_api_key("groq", "gsk-test"));
   }
-  void TearDown() override { fs::remove_all(config_); }
 
   // A cloud job: the fake endpoint's answer is the transcript.
   void run_cloud_job(std::string transcript, std::size_t samples = 32000, std::uint64_t session_serial = 0) {
@@ -52,7 +45,7 @@ class Worker : public ::testing::Test {
     process_transcription_job({std::vector<float>(samples, 0.1f), "cloud:groq:whisper-large-v3-turbo", session_serial});
   }
 
-  fs::path config_;
+  test::TempDir config_{"kavel-worker-test"};  // a new folder for each test, removed with it
   test::FakeTranscriptionServer server_;
 };
 
