@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "app/internal/setup.h"
 #include "audio/audio.h"
 #include "auth/auth.h"
 #include "cloud_transcribe/cloud_transcribe.h"
@@ -73,9 +76,32 @@ CommandResult run_command(const CommandSpec& row, const IpcPayload& payload) {
   return row.run(args);
 }
 
+// Read-only questions whose answers rest only on what the set-up hook settles before the settings
+// window shows (the preferences, history, catalogue, sign-in state): the first view asks them at
+// once, so they are answered without waiting for the rest of set-up.
+bool answered_before_setup_ends(std::string_view name) {
+  static constexpr std::string_view kEarly[] = {"get_settings", "get_history", "list_available_models",
+                                                "list_cloud_engines", "get_auth_status"};
+  return std::ranges::find(kEarly, name) != std::end(kEarly);
+}
+
 platform::IpcReply to_reply(CommandResult result) {
   if (!result) return std::unexpected(nlohmann::ordered_json(std::move(result.error())));
   return std::move(*result);
+}
+
+// Runs the command now (Sync) or on the async pool, and answers the call.
+void run_invocation(const CommandSpec& row, platform::Invocation& call) {
+  if (row.exec == Exec::Sync) {
+    call.reply(to_reply(run_command(row, call.payload)));
+    return;
+  }
+  // Shared so that a pool that cannot take the task still answers the call.
+  auto taken = std::make_shared<platform::Invocation>(std::move(call));
+  if (auto spawned = platform::spawn_async([&row, taken] { taken->reply(to_reply(run_command(row, taken->payload))); });
+      !spawned) {
+    taken->reply(std::unexpected(nlohmann::ordered_json(spawned.error())));
+  }
 }
 
 }  // namespace
@@ -85,17 +111,12 @@ bool dispatch_invoke(platform::Invocation& call) {
   const auto found = command_index().find(call.command);
   if (found == command_index().end()) return false;
   const CommandSpec& row = *found->second;
-  if (row.exec == Exec::Sync) {
-    call.reply(to_reply(run_command(row, call.payload)));
+  if (answered_before_setup_ends(row.name)) {
+    run_invocation(row, call);
     return true;
   }
-  // Asynchronous: the reply comes from the pool. Shared so that a pool that cannot take the task
-  // still answers the call.
-  auto taken = std::make_shared<platform::Invocation>(std::move(call));
-  if (auto spawned = platform::spawn_async([&row, taken] { taken->reply(to_reply(run_command(row, taken->payload))); });
-      !spawned) {
-    taken->reply(std::unexpected(nlohmann::ordered_json(spawned.error())));
-  }
+  auto waiting = std::make_shared<platform::Invocation>(std::move(call));
+  run_when_set_up([&row, waiting] { run_invocation(row, *waiting); });
   return true;
 }
 

@@ -3,10 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "audio/audio.h"
 #include "auth/auth.h"
 #include "cleanup/cleanup.h"
+#include "core/file_io.h"
 #include "core/log.h"
 #include "core/threads.h"
 #include "dictation/dictation.h"
@@ -15,6 +18,7 @@
 #include "app/internal/config.h"
 #include "app/internal/slots.h"
 #include "mcp/mcp.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/url_scheme.h"
 #include "power/power.h"
@@ -53,6 +57,17 @@ void fill_default_microphone(AppSettings& settings) {
   log_info(kLogTarget, fmt::format("Auto-detected system default microphone: {}", *name));
   settings.mic_device = *name;
   (void)save_settings(settings);  // the name stays in memory when the save fails
+}
+
+// A save cut short by the process's end leaves its temporary file beside the real one; nothing
+// can be writing those files before set-up has loaded them.
+void remove_interrupted_saves() {
+  static constexpr std::string_view kSavedFiles[] = {"settings.json", "history.json", "cached_user.json"};
+  const auto folder = platform::app_config_dir();
+  if (!folder) return;
+  if (const std::size_t removed = remove_stale_temporary_files(*folder, kSavedFiles); removed > 0) {
+    log_info(kLogTarget, fmt::format("Removed {} temporary file(s) left by interrupted saves", removed));
+  }
 }
 
 // A thread the set-up hook starts; a thread that cannot start is logged, never passed over: a
@@ -156,6 +171,43 @@ std::vector<std::string> deep_link_arguments(std::span<const std::string> args) 
 
 namespace {
 
+// Work that arrived while the set-up steps were still running. Open before set-up starts (tests
+// that drive commands without it) and once its last step has run.
+struct SetupGate {
+  std::mutex mutex;
+  bool running = false;
+  std::deque<std::move_only_function<void()>> waiting;
+};
+
+SetupGate& setup_gate() {
+  static SetupGate gate;
+  return gate;
+}
+
+void close_setup_gate() {
+  std::lock_guard lock(setup_gate().mutex);
+  setup_gate().running = true;
+}
+
+// Runs what waited, in order, then opens the gate; work that arrives while the queue drains goes
+// behind it rather than ahead.
+void open_setup_gate() {
+  SetupGate& gate = setup_gate();
+  for (;;) {
+    std::move_only_function<void()> next;
+    {
+      std::lock_guard lock(gate.mutex);
+      if (gate.waiting.empty()) {
+        gate.running = false;
+        return;
+      }
+      next = std::move(gate.waiting.front());
+      gate.waiting.pop_front();
+    }
+    next();
+  }
+}
+
 // The set-up after the settings window, step by step in order.
 void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsState& settings, RestOfSetup rest) {
   std::vector<std::move_only_function<void()>> steps;
@@ -173,6 +225,7 @@ void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsS
     start_cold_start_deep_links(args);
     start_task("session restore task", [] { restore_session(); });
   });
+  steps.emplace_back([] { open_setup_gate(); });
   for (auto& step : steps) {
     if (rest == RestOfSetup::Now) {
       step();
@@ -184,9 +237,23 @@ void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsS
 
 }  // namespace
 
+void run_when_set_up(std::move_only_function<void()> task) {
+  {
+    SetupGate& gate = setup_gate();
+    std::lock_guard lock(gate.mutex);
+    if (gate.running) {
+      gate.waiting.push_back(std::move(task));
+      return;
+    }
+  }
+  task();
+}
+
 std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest) {
+  close_setup_gate();
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
   set_snippet_clipboard_reader([] { return read_clipboard_text(); });
+  remove_interrupted_saves();
   AppSettings loaded = load_settings();
   fill_default_microphone(loaded);
   const StartupCopies copies = copies_of(loaded);

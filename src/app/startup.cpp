@@ -60,7 +60,12 @@ int run(std::span<const std::string> args) {
   handlers.setup = [arguments = std::vector<std::string>(args.begin(), args.end())] {
     return setup_app(arguments, RestOfSetup::WhenIdle);
   };
-  handlers.second_instance = on_second_instance;
+  // A second start waits, like a command, until the set-up hook has finished.
+  handlers.second_instance = [](std::vector<std::string> launch_args, std::string cwd) {
+    run_when_set_up([launch_args = std::move(launch_args), cwd = std::move(cwd)]() mutable {
+      on_second_instance(std::move(launch_args), std::move(cwd));
+    });
+  };
   const platform::ShellConfig config = app_config();
 
   const auto ended = platform::run_shell(config, std::move(handlers));

@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +114,34 @@ std::expected<void, FileWriteError> write_file_atomically(const fs::path& path, 
   }
   fs::remove(temporary->path, ec);
   return written;
+}
+
+namespace {
+
+// "<name>.<8 lowercase hex digits>.tmp", as os::create_new_file names a temporary file.
+bool is_temporary_file_of(std::string_view file_name, std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  constexpr std::size_t kRandomDigits = 8;
+  if (file_name.size() != name.size() + 1 + kRandomDigits + kSuffix.size()) return false;
+  if (!file_name.starts_with(name) || file_name[name.size()] != '.' || !file_name.ends_with(kSuffix)) return false;
+  const std::string_view random = file_name.substr(name.size() + 1, kRandomDigits);
+  return std::ranges::all_of(random, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
+std::size_t remove_stale_temporary_files(const fs::path& folder, std::span<const std::string_view> names) {
+  std::error_code ec;
+  std::size_t removed = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file_name = it->path().filename().string();
+    const bool ours = std::ranges::any_of(names, [&](std::string_view name) { return is_temporary_file_of(file_name, name); });
+    std::error_code kind_error;
+    if (!ours || !it->is_regular_file(kind_error) || it->is_symlink(kind_error)) continue;
+    std::error_code remove_error;
+    if (fs::remove(it->path(), remove_error)) ++removed;
+  }
+  return removed;
 }
 
 std::expected<fs::path, std::string> move_file_aside(const fs::path& path) {

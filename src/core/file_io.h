@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,12 @@ struct FileWriteError {
 // refuse truncating it. The temporary file is removed on failure. Writes are serialised
 // process-wide.
 std::expected<void, FileWriteError> write_file_atomically(const std::filesystem::path& path, std::string_view text);
+
+// Removes what write_file_atomically leaves behind when the process dies between creating a
+// temporary file and renaming it: for each name in `names`, the regular files of `folder` named
+// "<name>.<8 hex digits>.tmp". Nothing else is touched (a link or folder under such a name, or any
+// other file, stays). Returns how many were removed. Call only while no write can be under way.
+std::size_t remove_stale_temporary_files(const std::filesystem::path& folder, std::span<const std::string_view> names);
 
 // Moves the file to "<stem>.unreadable-<unix ms><extension>" in its folder (a counter is added
 // when that name is taken) and returns the new path.

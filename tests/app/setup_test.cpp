@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "hotkey/hotkey.h"
+#include "app/internal/commands.h"
 #include "app/internal/slots.h"
 #include "mcp/mcp.h"
 #include "platform/fake/control.h"
@@ -121,6 +122,28 @@ TEST_F(SetupHook, WhenIdleTheSettingsWindowIsShownFirstAndTheRestFollowsFromTheM
   EXPECT_TRUE(fake::window_state("overlay")->position.has_value());
   EXPECT_EQ(wait_for_messages(logs, "Initial hotkey configured successfully", 1).size(), 1u);
   EXPECT_TRUE(kavel::hook_app_handle_ready());
+}
+
+// A call that comes in while the idle steps still run waits behind the last of them, in order; the
+// first view's read-only questions are answered at once.
+TEST_F(SetupHook, CallsBeforeTheIdleStepsEndWaitForThemButTheFirstViewsQuestions) {
+  ASSERT_TRUE(kavel::setup_app(Args{"kavel"}, kavel::RestOfSetup::WhenIdle));
+  std::vector<std::string> replies;
+  const auto invoke = [&replies](std::string name, nlohmann::json args) {
+    kavel::platform::Invocation call{name, std::move(args), [&replies, name](kavel::platform::IpcReply reply) {
+                                       replies.push_back(name + (reply ? "" : ": " + reply.error().dump()));
+                                     }};
+    EXPECT_TRUE(kavel::dispatch_invoke(call));
+  };
+  invoke("trigger_transcribe_audio", {{"samples", {0.0}}});
+  invoke("cancel_dictation", nlohmann::json::object());
+  invoke("get_settings", nlohmann::json::object());
+  EXPECT_EQ(replies, std::vector<std::string>{"get_settings"});
+
+  EXPECT_GT(fake::drain_main_thread(), 0u);
+  EXPECT_EQ(replies, (std::vector<std::string>{"get_settings", "trigger_transcribe_audio", "cancel_dictation"}));
+  invoke("cancel_dictation", nlohmann::json::object());  // set-up done: answered at once
+  EXPECT_EQ(replies.size(), 4u);
 }
 
 TEST_F(SetupHook, ALaunchAtLoginAfterOnboardingLeavesTheSettingsWindowHiddenAndTheFileInPlace) {

@@ -114,6 +114,20 @@ TEST_F(KavelIpc, ABadRequestLineIsAnsweredAndTheNextOneStillRuns) {
   EXPECT_EQ(replies[2], (json{{"ok", nullptr}}));
 }
 
+// The core's set-up finishes in steps once its loop runs; a command read at once must still see
+// all of it (the job queue, the shortcuts), every time.
+TEST_F(KavelIpc, TheFirstCommandAfterStartGetsTheAnswerItGetsLater) {
+  const std::string transcribe = R"({"cmd": "trigger_transcribe_audio", "args": {"samples": [0.0]}})";
+  for (int run_number = 0; run_number < 50; ++run_number) {
+    std::vector<json> replies;
+    for (auto& line : run({transcribe, transcribe})) {
+      if (!line.contains("event")) replies.push_back(std::move(line));
+    }
+    ASSERT_EQ(replies.size(), 2u) << log();
+    ASSERT_EQ(replies[0], replies[1]) << "run " << run_number;
+  }
+}
+
 std::vector<std::string> lines_of(const fs::path& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
