@@ -25,6 +25,8 @@ void on_installed() { log_info(kTarget, "Installed low-level keyboard hook (WH_K
 std::atomic<bool> COMBO_LATCH{false};
 
 void on_hook_key_event(const platform::KeyEvent& event) {
+  // Shortcuts whose resume waits for their keys to be up come back at the last release.
+  if (!event.down) resume_after_keys_released();
   // Our own pastes and key presses never count; another program's keys are typed for the user.
   if (event.injected) return;
   ComboCodes combo;

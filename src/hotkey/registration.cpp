@@ -11,7 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
-
+#include <utility>
 
 #include "core/log.h"
 #include "core/strings.h"
@@ -19,6 +19,8 @@
 #include "hotkey/hotkey.h"
 #include "hotkey/internal/registration.h"
 #include "hotkey/internal/shortcut_refusal.h"
+#include "platform/key_codes.h"
+#include "platform/keyboard.h"
 #include "platform/shell.h"
 #include "settings/settings.h"
 
@@ -34,6 +36,47 @@ struct Registry {
   // resuming registers what they hold then.
   bool paused = false;
 };
+
+// Whether a key of any combination Kavel holds (the service's and the hook's) is down now.
+bool combination_key_down(const Registry& r) {
+  auto down = [](std::uint16_t code) { return platform::key_is_down(code); };
+  constexpr std::pair<std::uint8_t, std::uint16_t> kModifierKeys[] = {
+      {platform::kModCtrl, platform::key::kCtrl},
+      {platform::kModAlt, platform::key::kAlt},
+      {platform::kModShift, platform::key::kShift},
+      {platform::kModSuper, platform::key::kSuper},
+  };
+  for (const auto& [held, roles] : r.roles) {
+    if (down(held.key)) return true;
+    for (const auto& [bit, code] : kModifierKeys) {
+      if ((held.modifiers & bit) != 0 && down(code)) return true;
+    }
+  }
+  ComboCodes combo;
+  if (auto guard = hook_combo_slot().read()) combo = **guard;
+  return std::ranges::any_of(combo.view(), [&](std::uint32_t code) { return down(static_cast<std::uint16_t>(code)); });
+}
+
+// Registers every combination again; the registry's lock is held.
+void resume_locked(Registry& r) {
+  r.paused = false;
+  RESUME_WHEN_RELEASED.store(false);
+  for (auto it = r.roles.begin(); it != r.roles.end();) {
+    const auto& [held, roles] = *it;
+    auto registered = platform::register_shortcut(held);
+    if (registered) {
+      ++it;
+      continue;
+    }
+    // Another program took the combination meanwhile: its roles hold nothing now, and the hook
+    // takes the primary shortcut over.
+    log_warn(kTarget, "Failed to register a shortcut again after recording", {{"error", registered.error()}});
+    if (roles.contains(kPrimaryRole)) PLUGIN_OWNS_PRIMARY.store(false);
+    it = r.roles.erase(it);
+  }
+  SHORTCUTS_PAUSED.store(false);
+  log_info(kTarget, "Resumed shortcut handling");
+}
 
 Registry& registry() {
   static auto* instance = new Registry;
@@ -184,6 +227,7 @@ bool shortcut_handling_paused() { return SHORTCUTS_PAUSED.load(); }
 void pause_shortcut_handling() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
+  RESUME_WHEN_RELEASED.store(false);
   if (r.paused) return;
   r.paused = true;
   SHORTCUTS_PAUSED.store(true);
@@ -191,26 +235,35 @@ void pause_shortcut_handling() {
   log_info(kTarget, "Paused shortcut handling while a shortcut is recorded");
 }
 
+std::atomic<bool> RESUME_WHEN_RELEASED{false};
+
+// The recorder finishes on the key-down of the combination it records, and the keys are often
+// still held when the page asks to resume: a grab taken then would fire at the first key repeat
+// and start a dictation from the very press that set the shortcut. So while a key of a
+// combination is down, handling stays paused, and the hook resumes it once the last is up.
 void resume_shortcut_handling() {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   if (!r.paused) return;
-  r.paused = false;
-  for (auto it = r.roles.begin(); it != r.roles.end();) {
-    const auto& [held, roles] = *it;
-    auto registered = platform::register_shortcut(held);
-    if (registered) {
-      ++it;
-      continue;
-    }
-    // Another program took the combination meanwhile: its roles hold nothing now, and the hook
-    // takes the primary shortcut over.
-    log_warn(kTarget, "Failed to register a shortcut again after recording", {{"error", registered.error()}});
-    if (roles.contains(kPrimaryRole)) PLUGIN_OWNS_PRIMARY.store(false);
-    it = r.roles.erase(it);
+  RESUME_WHEN_RELEASED.store(true);
+  // Pairs with the fence in resume_after_keys_released: either this sees the hook's key table
+  // with the last release in it, or the hook sees the flag.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (combination_key_down(r)) {
+    log_info(kTarget, "Shortcut handling resumes once the shortcut's keys are released");
+    return;
   }
-  SHORTCUTS_PAUSED.store(false);
-  log_info(kTarget, "Resumed shortcut handling");
+  resume_locked(r);
+}
+
+void resume_after_keys_released() {
+  // The hook's key table took this release before the call.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (!RESUME_WHEN_RELEASED.load(std::memory_order_relaxed)) return;
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  if (!r.paused || !RESUME_WHEN_RELEASED.load() || combination_key_down(r)) return;
+  resume_locked(r);
 }
 
 void forget_registered_shortcuts() {
@@ -220,6 +273,7 @@ void forget_registered_shortcuts() {
     registry().paused = false;
   }
   SHORTCUTS_PAUSED.store(false);
+  RESUME_WHEN_RELEASED.store(false);
   if (auto guard = hook_combo_slot().write()) **guard = ComboCodes{};
   PLUGIN_OWNS_PRIMARY.store(false);
 }

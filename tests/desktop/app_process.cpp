@@ -35,13 +35,13 @@ void AppProcessTest::write_settings(const StartSettings& settings) {
       << (settings.onboarded ? "true}" : "false}");
 }
 
-ChildProcess& AppProcessTest::start(std::vector<std::string> args) {
+ChildProcess& AppProcessTest::start(std::vector<std::string> args, std::vector<std::string> env) {
   if (!fs::exists(appdata_ / "com.kavel.app" / "settings.json")) write_settings({.onboarded = false});
   std::vector<std::string> argv{KAVEL_APP};
   argv.insert(argv.end(), args.begin(), args.end());
+  env.insert(env.end(), {"APPDATA=" + appdata_.string(), "NO_COLOR=1", "KAVEL_WEBVIEW_CONSOLE=1"});
   // The page's console reaches standard error: both streams are read as one.
-  app_ = std::make_unique<ChildProcess>(
-      argv, std::vector<std::string>{"APPDATA=" + appdata_.string(), "NO_COLOR=1", "KAVEL_WEBVIEW_CONSOLE=1"}, true);
+  app_ = std::make_unique<ChildProcess>(argv, std::move(env), true);
   return *app_;
 }
 

@@ -36,8 +36,9 @@ class AppProcessTest : public ::testing::Test {
   void TearDown() override;
 
   void write_settings(const StartSettings& settings);
-  // Starts the executable with `args`; without a settings.json, a first run's (not onboarded).
-  ChildProcess& start(std::vector<std::string> args = {});
+  // Starts the executable with `args` and `env` ("NAME=value") added to the environment; without
+  // a settings.json, a first run's (not onboarded).
+  ChildProcess& start(std::vector<std::string> args = {}, std::vector<std::string> env = {});
 
   // The index of the first output line from `from` on that holds `text`, waiting for it.
   std::optional<std::size_t> wait_for(const std::string& text, std::size_t from = 0,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hotkey/hotkey_fixture.h"
+#include "platform/key_codes.h"
 
 namespace kavel {
 namespace {
@@ -87,6 +88,45 @@ TEST_F(PausedShortcuts, PressesAreIgnoredWhileReleasesStillEndAHoldSession) {
   key(0x5B, false);
   EXPECT_TRUE(eventually([] { return !DICTATION_ACTIVE.load(); }));
   key(0x11, false);
+}
+
+// The recorder ends on the key-down of what it records, so the page asks to resume while the new
+// combination's keys are still held: taken back then, it would fire at the first key repeat.
+TEST_F(PausedShortcuts, ResumingWaitsUntilNoKeyOfACombinationIsDown) {
+  namespace vk = platform::key;
+  constexpr std::uint16_t kK = 0x4B;
+  constexpr std::uint16_t kA = 0x41;
+  run("pause_shortcuts");
+  key(vk::kLeftCtrl, true);
+  key(vk::kLeftShift, true);
+  key(kK, true);
+  ASSERT_TRUE(register_primary_hotkey("Ctrl+Shift+K"));
+  LogCapture logs;
+  run("resume_shortcuts");
+  EXPECT_TRUE(test::find_record(logs, "Shortcut handling resumes once the shortcut's keys are released"));
+  // Each release of a key of the combination leaves it paused while another is down.
+  for (std::uint16_t vk : {kK, vk::kLeftShift}) {
+    key(vk, false);
+    EXPECT_TRUE(registered().empty()) << vk;
+    EXPECT_TRUE(shortcut_handling_paused()) << vk;
+  }
+  key(kA, true);  // a key of no combination is no reason to wait
+  key(vk::kLeftCtrl, false);
+  EXPECT_EQ(registered(), sorted({shortcut("Ctrl+Shift+K"), shortcut("Ctrl+Alt+T")}));
+  EXPECT_FALSE(shortcut_handling_paused());
+  EXPECT_TRUE(test::find_record(logs, "Resumed shortcut handling"));
+  key(kA, false);
+
+  // A recorder that listens again before the keys are up cancels the waiting resume.
+  key(vk::kLeftCtrl, true);
+  run("pause_shortcuts");
+  run("resume_shortcuts");
+  run("pause_shortcuts");
+  key(vk::kLeftCtrl, false);
+  EXPECT_TRUE(registered().empty());
+  EXPECT_TRUE(shortcut_handling_paused());
+  run("resume_shortcuts");
+  EXPECT_FALSE(shortcut_handling_paused());
 }
 
 // Another program took the primary combination while the recorder listened: the hook takes it.

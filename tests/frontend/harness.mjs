@@ -356,25 +356,32 @@ export class App {
   }
 
   // A screenshot of the current window into the artefacts folder. WebKit answers a screenshot
-  // only after it paints, and with compositing off an idle page never paints again: a one-pixel
-  // element changes for a few frames around the capture.
+  // only after the page paints again, and with compositing off an idle page never does: a
+  // one-pixel element changes on every frame until the screenshot is in. (A burst of a fixed
+  // number of frames was not enough: under load the request reached the web process after the
+  // burst had ended, and then waited for a paint that never came.)
   async screenshot(name) {
     await this.script(`
-      let dot = document.getElementById("kavel-test-paint");
-      if (!dot) {
-        dot = document.createElement("div");
-        dot.id = "kavel-test-paint";
-        dot.setAttribute("aria-hidden", "true");
-        dot.style.cssText = "position:fixed;left:0;bottom:0;width:1px;height:1px;pointer-events:none;opacity:0.01";
-        document.body.appendChild(dot);
-      }
+      if (window.__kavelTestPainting) return;
+      window.__kavelTestPainting = true;
+      const dot = document.createElement("div");
+      dot.id = "kavel-test-paint";
+      dot.setAttribute("aria-hidden", "true");
+      dot.style.cssText = "position:fixed;left:0;bottom:0;width:1px;height:1px;pointer-events:none;opacity:0.01";
+      document.body.appendChild(dot);
       let frames = 0;
       const tick = () => {
-        dot.style.opacity = frames % 2 ? "0.01" : "0.02";
-        if (++frames < 60) requestAnimationFrame(tick); else dot.remove();
+        if (!window.__kavelTestPainting) return dot.remove();
+        dot.style.opacity = ++frames % 2 ? "0.02" : "0.01";
+        requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);`);
-    const png = await withTimeout(this.driver.takeScreenshot(), `screenshot ${name}`);
+    let png;
+    try {
+      png = await withTimeout(this.driver.takeScreenshot(), `screenshot ${name}`);
+    } finally {
+      await this.script(`window.__kavelTestPainting = false;`).catch(() => {});
+    }
     fs.mkdirSync(ARTEFACTS, { recursive: true });
     const file = path.join(ARTEFACTS, `${name}.png`);
     fs.writeFileSync(file, Buffer.from(png, "base64"));

@@ -136,3 +136,34 @@ test("while a recorder listens Kavel's shortcuts are paused, and every way out r
     await app.stop();
   }
 });
+
+// The recorder ends on the key-down of the combination it records; held on past the server's key
+// repeat, that same press must not start a dictation. Through the physical keyboard device and
+// through XTest (what on-screen keyboards and remote desktops type through).
+test("a combination just recorded and still held starts nothing; pressed again, it dictates", async () => {
+  const app = await launch({ settings: SETTINGS });
+  try {
+    await openView(app, "Settings");
+    await focusWindow("Kavel");
+    const cases = [
+      { source: [], chord: "Control_L+Alt_L+k", text: "Ctrl+Alt+K" },
+      { source: ["--xtest"], chord: "Control_L+Alt_L+j", text: "Ctrl+Alt+J" },
+    ];
+    for (const { source, chord, text } of cases) {
+      const mark = app.outputMark();
+      await startRecording(app, "hotkey");
+      await app.waitForOutput("Paused shortcut handling while a shortcut is recorded", { from: mark });
+      await pressKeys(...source, "--hold=1500", chord);
+      await waitFor(() => app.readSettings().hotkey === text, `${text} stored as the dictation shortcut`);
+      await app.waitForOutput("Resumed shortcut handling", { from: mark });
+      assert.deepEqual(linesSince(app, mark, "Initiating dictation session"), [], `${text} held after recording`);
+
+      // The new shortcut works: one dictation, from this press.
+      await pressKeys(...source, chord);
+      await app.waitForOutput("HoldToTalk: hotkey released via plugin -> stopping dictation", { from: mark });
+      assert.equal(linesSince(app, mark, "Initiating dictation session").length, 1, text);
+    }
+  } finally {
+    await app.stop();
+  }
+});

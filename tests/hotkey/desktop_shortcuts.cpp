@@ -5,9 +5,10 @@
 // (platform::send_key_inputs) are the only ones that must never press or release a shortcut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 #include "audio/internal/state.h"
 #include "core/log.h"
@@ -17,6 +18,7 @@
 #include "dictation/internal/session.h"
 #include "inject/inject.h"
 #include "platform/global_shortcuts.h"
+#include "platform/key_codes.h"
 #include "platform/keyboard.h"
 #include "settings/settings.h"
 #include "support/eventually.h"
@@ -33,29 +35,39 @@ using namespace std::chrono_literals;
 
 platform::Shortcut shortcut(const char* text) { return *platform::parse_shortcut(text); }
 
-// The service's events of one shortcut, in order, while it lives (it holds the service's handler).
+// The service's events of the watched shortcuts, in order, while it lives (it holds the service's
+// handler). The service delivers in the order of the keys, so a press of a second watched
+// shortcut, once seen, says that every key before it was judged.
 class ShortcutEvents {
  public:
-  explicit ShortcutEvents(const char* watched) {
-    platform::set_shortcut_handler([this, watched = shortcut(watched)](const platform::Shortcut& s, ShortcutState state) {
-      if (s != watched) return;
+  explicit ShortcutEvents(std::vector<const char*> watched) {
+    std::vector<platform::Shortcut> shortcuts;
+    for (const char* text : watched) shortcuts.push_back(shortcut(text));
+    platform::set_shortcut_handler([this, shortcuts](const platform::Shortcut& s, ShortcutState state) {
+      if (std::ranges::find(shortcuts, s) == shortcuts.end()) return;
       std::lock_guard lock(mutex_);
-      seen_.push_back(state);
+      seen_.emplace_back(s, state);
     });
   }
   ~ShortcutEvents() { platform::set_shortcut_handler(nullptr); }
   ShortcutEvents(const ShortcutEvents&) = delete;
   ShortcutEvents& operator=(const ShortcutEvents&) = delete;
 
-  std::vector<ShortcutState> seen() const {
+  // The events of one shortcut.
+  std::vector<ShortcutState> seen(const char* text) const {
+    const platform::Shortcut wanted = shortcut(text);
     std::lock_guard lock(mutex_);
-    return seen_;
+    std::vector<ShortcutState> states;
+    for (const auto& [s, state] : seen_) {
+      if (s == wanted) states.push_back(state);
+    }
+    return states;
   }
-  std::size_t count() const { return seen().size(); }
+  std::size_t count(const char* text) const { return seen(text).size(); }
 
  private:
   mutable std::mutex mutex_;
-  std::vector<ShortcutState> seen_;
+  std::vector<std::pair<platform::Shortcut, ShortcutState>> seen_;
 };
 
 class DesktopShortcuts : public ::testing::Test {
@@ -81,9 +93,10 @@ class DesktopShortcuts : public ::testing::Test {
 };
 
 TEST_F(DesktopShortcuts, AGrabbedShortcutReportsOnePressAndItsReleaseWithoutKeepingTheKeyboard) {
-  ShortcutEvents events("Ctrl+Alt+Space");
-  auto count = [&] { return events.count(); };
+  ShortcutEvents events({"Ctrl+Alt+Space", "Ctrl+Alt+P"});
+  auto count = [&] { return events.count("Ctrl+Alt+Space"); };
   ASSERT_TRUE(platform::register_shortcut(shortcut("Ctrl+Alt+Space")));
+  ASSERT_TRUE(platform::register_shortcut(shortcut("Ctrl+Alt+P")));
   keys_.user(XK_Control_L, true);
   keys_.user(XK_Alt_L, true);
   keys_.user(XK_space, true);
@@ -96,9 +109,10 @@ TEST_F(DesktopShortcuts, AGrabbedShortcutReportsOnePressAndItsReleaseWithoutKeep
   keys_.user(XK_Control_L, false);
   keys_.chord({XK_Control_L, XK_Alt_L, XK_space});  // the next press is reported again
   ASSERT_TRUE(eventually([&] { return count() == 4; }, 10s));
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(events.seen(), (std::vector{ShortcutState::Pressed, ShortcutState::Released, ShortcutState::Pressed,
-                                        ShortcutState::Released}));
+  keys_.chord({XK_Control_L, XK_Alt_L, XK_p});  // after it, nothing of the keys above can come
+  ASSERT_TRUE(eventually([&] { return events.count("Ctrl+Alt+P") == 2; }, 10s));
+  EXPECT_EQ(events.seen("Ctrl+Alt+Space"), (std::vector{ShortcutState::Pressed, ShortcutState::Released,
+                                                         ShortcutState::Pressed, ShortcutState::Released}));
 }
 
 TEST_F(DesktopShortcuts, AShortcutAnotherProgramHoldsIsRefusedAndLeftToTheHook) {
@@ -145,30 +159,66 @@ void synthesise_chord(const std::vector<std::uint16_t>& virtual_keys) {
   ASSERT_EQ(platform::send_key_inputs(batch), batch.size());
 }
 
+// Waits until the hook, the shortcut service and then the session-control thread have acted on
+// every key sent before: a key of no shortcut seen by the hook, a request of the service (served
+// only after the events its previous one read in), and the transform shortcut's release queued
+// behind whatever they passed on (in hold-to-talk its log line is the mark; it ends any session).
+// Needs the transform shortcut registered and the hold-to-talk mode.
+::testing::AssertionResult settle(test::Keyboard& keys, const LogCapture& logs) {
+  constexpr std::uint16_t kF12 = platform::key::kF1 + 11;
+  keys.user(XK_F12, true);
+  const bool hook_saw = eventually([] { return platform::key_is_down(kF12); }, 10s);
+  keys.user(XK_F12, false);
+  if (!hook_saw || !eventually([] { return !platform::key_is_down(kF12); }, 10s)) {
+    return ::testing::AssertionFailure() << "the hook did not see F12";
+  }
+  const platform::Shortcut spare = shortcut("Ctrl+Alt+F12");
+  if (!platform::register_shortcut(spare)) return ::testing::AssertionFailure() << "Ctrl+Alt+F12 is taken";
+  platform::unregister_shortcut(spare);
+  constexpr std::string_view kMark = "HoldToTalk: transform hotkey released via plugin -> stopping dictation";
+  const auto marks = [&] { return std::ranges::count(logs.records(), kMark, &LogRecord::message); };
+  const auto before = marks();
+  queue_session_event(ServiceShortcutEvent{shortcut("Ctrl+Alt+T"), ShortcutState::Released});
+  if (!eventually([&] { return marks() > before; }, 10s)) return ::testing::AssertionFailure() << "no mark";
+  return ::testing::AssertionSuccess();
+}
+
+// The transform shortcut (settle's mark) registered, then the primary shortcut.
+void hold_to_talk_with_transform(SettingsState& settings) {
+  auto guard = settings.settings.lock();
+  (**guard).mode = DictationMode::HoldToTalk;
+  (**guard).transform_hotkey = "Ctrl+Alt+T";
+  (**guard).transform_selection_enabled = true;
+}
+
 TEST_F(DesktopShortcuts, TheHookStartsAndStopsSessionsOnTheUsersKeysButNotOnItsOwn) {
   start_keyboard_hook();
+  hold_to_talk_with_transform(*settings_);
+  reregister_all_shortcuts(*settings_);
   LogCapture logs;
   ASSERT_TRUE(register_primary_hotkey("Ctrl+Super"));
   EXPECT_TRUE(logs.contains_text("Custom key combination handled natively by low-level keyboard hook"));
 
   synthesise_chord({0x11, 0x5B});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(DICTATION_ACTIVE.load());
+  ASSERT_TRUE(settle(keys_, logs));
+  EXPECT_FALSE(logs.contains_text("Hook HoldToTalk: combo pressed -> starting dictation"));
 
-  keys_.chord({XK_Control_R, XK_Super_L});
+  keys_.press({XK_Control_R, XK_Super_L});
   ASSERT_TRUE(eventually([] { return DICTATION_ACTIVE.load(); }, 10s));
-  keys_.chord({XK_Control_L, XK_Super_L});
+  keys_.release({XK_Control_R, XK_Super_L});
   ASSERT_TRUE(eventually([] { return !DICTATION_ACTIVE.load(); }, 10s));
 }
 
 TEST_F(DesktopShortcuts, TheApplicationsOwnKeysNeverPressAShortcutButAnotherProgramsDo) {
-  ShortcutEvents events("Ctrl+Alt+K");
+  ShortcutEvents events({"Ctrl+Alt+K", "Ctrl+Alt+P"});
   ASSERT_TRUE(platform::register_shortcut(shortcut("Ctrl+Alt+K")));
+  ASSERT_TRUE(platform::register_shortcut(shortcut("Ctrl+Alt+P")));
   synthesise_chord({0x11, 0x12, 'K'});
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(events.count(), 0u);
+  keys_.chord({XK_Control_L, XK_Alt_L, XK_p});  // once it is in, ours were judged
+  ASSERT_TRUE(eventually([&] { return events.count("Ctrl+Alt+P") == 2; }, 10s));
+  EXPECT_EQ(events.count("Ctrl+Alt+K"), 0u);
   keys_.chord({XK_Control_L, XK_Alt_L, XK_k}, KeySource::XTest);
-  EXPECT_TRUE(eventually([&] { return events.count() == 2; }, 10s));
+  EXPECT_TRUE(eventually([&] { return events.count("Ctrl+Alt+K") == 2; }, 10s));
 }
 
 TEST_F(DesktopShortcuts, ACombinationHeldByAnotherProgramStillStartsSessionsThroughTheHook) {
@@ -275,19 +325,18 @@ TEST_P(UsersKeys, TheTransformShortcutFiresOnEveryPress) {
 }
 
 TEST_P(UsersKeys, APasteWhileTheShortcutIsHeldDoesNotReleaseIt) {
-  set_mode(DictationMode::HoldToTalk);
+  hold_to_talk_with_transform(*settings_);
+  reregister_all_shortcuts(*settings_);
   const Road& road = kRoads[0];
   ASSERT_TRUE(register_primary_hotkey(road.hotkey));
   LogCapture logs;
   keys_.press(road.keys, GetParam());
   ASSERT_TRUE(eventually(active, 10s));
   ASSERT_TRUE(send_ctrl_v());  // the modifiers' release around it included
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(active());
+  ASSERT_TRUE(settle(keys_, logs));  // its mark ends the session
   EXPECT_FALSE(logs.contains_text(road.hold_release_log));
   EXPECT_FALSE(logs.contains_text("Low-level hook detected keyup of combo key -> stopping dictation"));
   keys_.release(road.keys, GetParam());
-  EXPECT_TRUE(eventually([&] { return logs.contains_text(road.hold_release_log); }, 10s));
   ASSERT_TRUE(eventually(idle, 10s));
 }
 

@@ -33,10 +33,15 @@ std::expected<void, std::string> assign_shortcut_role(std::string_view role, std
 // While a shortcut is being recorded, Kavel's own shortcuts must neither fire nor keep their keys
 // from the page: pausing gives every combination back to the system and makes the hook and the
 // session thread ignore presses (releases still end a hold-to-talk session); resuming registers
-// them again. Neither touches `is_paused` or the settings; both are idempotent.
+// them again, but only once no key of Kavel's combinations is held (the recorder ends on a
+// key-down, and a combination taken back under held keys fires at their first repeat): until
+// then RESUME_WHEN_RELEASED is set, and the hook calls resume_after_keys_released on each key
+// release. Neither touches `is_paused` or the settings; both are idempotent.
 extern std::atomic<bool> SHORTCUTS_PAUSED;
+extern std::atomic<bool> RESUME_WHEN_RELEASED;
 void pause_shortcut_handling();
 void resume_shortcut_handling();
+void resume_after_keys_released();
 
 // Forgets every combination held and the primary shortcut's keys, without calling the service:
 // for tests, after the platform double was reset.

@@ -47,6 +47,7 @@ void ensure_own_gtk_loop() {
     std::promise<void> ready;
     auto ready_future = ready.get_future();
     (void)spawn_named("kavel-clipboard-loop", [&ready] {
+      gdk_set_allowed_backends("x11");  // the clipboard's owner checks speak X11
       gtk_init_check(nullptr, nullptr);
       GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
       ready.set_value();

@@ -155,6 +155,10 @@ std::expected<int, std::string> run_shell(const ShellConfig& config, ShellHandle
   // for the rest of it. GApplication has no asynchronous registration of its own, and whether
   // another instance runs must be known before any window is built.
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, nullptr, nullptr);
+  // The key, clipboard and foreground layers speak X11 on connections of their own; in a Wayland
+  // session the windows must go to the same (XWayland) server, or the overlay cannot be placed
+  // and the two halves disagree on what has the focus.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
     return std::unexpected(fmt::format("cannot open display: {}", display != nullptr ? display : ""));
