@@ -1,7 +1,6 @@
 #include "dictation/internal/job.h"
 
 #include "core/once_slot.h"
-#include "dictation/internal/worker.h"
 #include "transcribe/transcribe.h"
 
 namespace kavel {

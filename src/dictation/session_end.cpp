@@ -16,7 +16,6 @@
 #include "inject/inject.h"
 #include "settings/settings.h"
 #include "dictation/internal/selection_transform.h"
-#include "dictation/internal/worker.h"
 #include "vad/vad.h"
 #include "window/window.h"
 

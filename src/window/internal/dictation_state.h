@@ -28,20 +28,15 @@ std::expected<void, std::string> emit_dictation_state(const DictationStatePayloa
 // "dictation-state" carrying only the state; the error is dropped.
 void emit_bare_dictation_state(std::string state);
 
-// Closer bodies, each meant to run on a thread of its own (callers name it, e.g.
-// spawn_named("kavel-overlay-closer", close_overlay_after_done)). Each sleeps, then hides the
-// overlay and sends "idle" -- in the other order after a lost microphone.
-void close_overlay_after_done();       // 0.8 s
-void close_overlay_after_error();      // 1.5 s
-void close_overlay_after_command();    // 1.2 s
-void close_overlay_after_mic_error();  // 1.5 s, "idle" first
+// The closer after a lost microphone, meant to run on a thread of its own: sleeps 1.5 s, then
+// sends "idle" and hides the overlay (in that order), whatever came in between.
+void close_overlay_after_mic_error();
 
 // Every state but "idle" begins something new on the overlay and advances this number. A closer
 // started for one dictation must not hide the overlay of the next one: bind it to the number read
 // when its final state was sent, e.g.
 //   spawn_named("kavel-overlay-closer", [g = overlay_generation()] {
 //     close_overlay_unless_superseded(kOverlayCloseAfterDone, g); });
-// (the closers above read it when their thread starts).
 std::uint64_t overlay_generation();
 void close_overlay_unless_superseded(std::chrono::milliseconds delay, std::uint64_t generation);
 // The same on the one-shot thread "kavel-overlay-closer", bound to the number read now. A failure
