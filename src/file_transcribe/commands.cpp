@@ -1,7 +1,6 @@
 #include "file_transcribe/file_transcribe.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "core/unicode.h"
 #include "file_transcribe/internal/decode.h"
 #include "file_transcribe/internal/jobs.h"
+#include "os/process.h"
 
 namespace kavel {
 namespace {
@@ -42,7 +42,7 @@ std::string next_job_id() {
     millis = std::max(unix_millis_now(), last_used + 1);
     last_used = millis;
   }
-  const auto pid = static_cast<std::uint64_t>(::getpid());
+  const std::uint64_t pid = os::current_process_id();
   return fmt::format("job-{:x}-{:04x}", millis, (pid ^ millis) & 0xFFFF);
 }
 

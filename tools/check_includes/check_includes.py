@@ -7,6 +7,10 @@ platform headers are split into). A module may include any header of another mod
 the files under an `internal/` folder, which only the module itself includes. The modules'
 includes must not form a cycle.
 
+Operating-system headers (POSIX, sockets, run-time loading) are included only by the layers that
+stand for the operating system: src/os (the process), src/platform/net (loopback sockets) and
+src/platform/linux (every other service).
+
 Usage: check_includes.py SRC_DIR; prints every finding and exits 1 when there is one.
 """
 import pathlib
@@ -14,6 +18,11 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+SYSTEM_HEADERS = re.compile(
+    r"^(unistd|fcntl|dlfcn|pthread|poll|signal|netdb|pwd|spawn|termios|execinfo|link|sched|ucontext)\.h$"
+    r"|^(sys|netinet|arpa)/")
+SYSTEM_LAYERS = {"os", "platform/net", "platform/linux"}
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 
 
@@ -63,7 +72,13 @@ def check(src: pathlib.Path) -> list[str]:
             continue
         relative = pathlib.PurePosixPath(file.relative_to(src).as_posix())
         own = module_of(relative)
-        for target in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+        text = file.read_text(encoding="utf-8", errors="replace")
+        if own not in SYSTEM_LAYERS:
+            for target in SYSTEM_INCLUDE.findall(text):
+                if SYSTEM_HEADERS.search(target):
+                    findings.append(f"{relative}: includes <{target}>, an operating-system header outside "
+                                    "src/os, src/platform/net and src/platform/linux")
+        for target in INCLUDE.findall(text):
             included = pathlib.PurePosixPath(target)
             if len(included.parts) < 2 or not (src / included).is_file():
                 continue  # a header of the same folder or of a library
