@@ -18,6 +18,7 @@
 #include "platform/shell.h"
 #include "platform/url_scheme.h"
 #include "power/power.h"
+#include "profiles/profiles.h"
 #include "settings/settings.h"
 #include "transcribe/transcribe.h"
 #include "tray/tray.h"
@@ -186,7 +187,10 @@ void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsS
 
 std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest) {
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
+  // The calls of lower modules up to higher ones, each through its module's once-filled handle.
   set_snippet_clipboard_reader([] { return read_clipboard_text(); });
+  connect_capture_to_sessions();
+  (void)init_profiles_app_handle({.shortcuts_changed = reregister_all_shortcuts});
   AppSettings loaded = load_settings();
   fill_default_microphone(loaded);
   const StartupCopies copies = copies_of(loaded);

@@ -7,7 +7,7 @@
 //   ensure_warm_stream(audio, mic);                             // pre-warm
 //   begin_recording(audio, mic, auto_stop, session_serial);     // a session's recording
 //   finalize_recording(audio);  take_recorded_samples(audio);
-//   set_session_end_action(...);  set_device_lost_action(...);  // the session's side, at start-up
+//   init_capture_app_handle({...});                             // the sessions' side, at set-up
 //
 // Log target "kavel_lib::audio".
 #include "audio/internal/analysis.h"

@@ -125,8 +125,7 @@ void on_microphone_lost() {
 }  // namespace
 
 void connect_capture_to_sessions() {
-  set_session_end_action(end_dictation_session);
-  set_device_lost_action(on_microphone_lost);
+  (void)init_capture_app_handle({.end_session = end_dictation_session, .device_lost = on_microphone_lost});
 }
 
 void end_dictation_session() {

@@ -10,7 +10,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -83,15 +82,19 @@ AudioState* find_audio_state();
 // The last min(length, 8000) samples of the ring, oldest first. The caller holds the lock.
 std::vector<float> copy_preroll_tail(const PreRollBuffer& preroll);
 
-// What an auto-stop does: end the running session. The shortcut module installs it at start-up
-// (capture cannot reach the session end without a module cycle); unset, auto-stop only logs.
-void set_session_end_action(std::function<void()> action);
-void run_session_end_action();
+// The calls capture makes up to the dictation sessions, which it cannot include: filled once by
+// set-up (the first handle wins), read without a lock.
+struct CaptureAppHandle {
+  void (*end_session)() = nullptr;  // an auto-stop fired: end the running session
+  void (*device_lost)() = nullptr;  // the microphone of a running recording was lost
+};
+bool init_capture_app_handle(const CaptureAppHandle& handle);
 
-// What a microphone lost during a recording does to that recording's session (the overlay's
-// notice): the session module installs it at start-up; unset, the loss only sends
-// "audio-device-disconnected".
-void set_device_lost_action(std::function<void()> action);
+// What capture asks of the sessions above it, through the handle set-up filled
+// (init_capture_app_handle): an auto-stop ends the running session; a microphone lost during a
+// recording tells that recording's session (the overlay's notice). Without a handle, an auto-stop
+// only logs and a loss only sends "audio-device-disconnected".
+void run_session_end_action();
 void run_device_lost_action();
 
 }  // namespace kavel
