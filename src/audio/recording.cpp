@@ -132,6 +132,8 @@ std::expected<void, std::string> begin_recording(AudioState& audio, const std::o
   return {};
 }
 
+bool recording_is_on(const AudioState& audio) { return audio.is_recording->load(); }
+
 void finalize_recording(AudioState& audio) {
   if (!audio.is_recording->exchange(false)) return;
   (void)emit_audio_level(0.0f);

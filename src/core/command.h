@@ -33,7 +33,7 @@
 
 namespace kavel {
 
-struct SettingsState;  // settings/state.h
+struct SettingsState;  // settings/settings.h
 
 using CommandReply = nlohmann::ordered_json;
 using CommandResult = std::expected<CommandReply, std::string>;

@@ -56,7 +56,7 @@ std::vector<float> take_session_recording(std::uint64_t serial, AnalysisHeadStar
   AudioState* audio = find_audio_state();
   if (audio == nullptr) return {};
   const bool claimed = claim_session_recording(*audio, serial);
-  if (claimed && audio->is_recording->load()) {
+  if (claimed && recording_is_on(*audio)) {
     const auto tail_end = mono_now() + kTail;
     head_start = score_during_tail(*audio, tail_end);
     sleep_for(std::max(tail_end - mono_now(), MonoClock::duration::zero()));

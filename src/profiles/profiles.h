@@ -9,7 +9,7 @@
 // reads it and calls clear_profile_override(), and picks the per-application profile with
 // find_app_profile(settings.app_profiles, *foreground_exe_name()); the slot's lock makes the
 // hand-over between those threads safe. The list commands change AppSettings by the setter
-// procedure of settings/commands.h and log with the target "kavel_lib::settings"; the foreground
+// procedure of settings/settings.h and log with the target "kavel_lib::settings"; the foreground
 // commands log with "kavel_lib::profiles".
 #include <optional>
 #include <span>

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "settings/internal/commands.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

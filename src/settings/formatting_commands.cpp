@@ -2,8 +2,7 @@
 
 #include "core/log.h"
 #include "settings/internal/commands.h"
-#include "settings/internal/persistence.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "settings/internal/commands.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 #include "settings/internal/settings_json.h"
 
 namespace kavel {

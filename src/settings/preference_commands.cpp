@@ -3,10 +3,8 @@
 #include "core/log.h"
 #include "platform/autostart.h"
 #include "settings/internal/commands.h"
-#include "settings/internal/persistence.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 #include "settings/internal/settings_json.h"
-#include "settings/internal/storage.h"
 
 namespace kavel {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/model_name.h"
 #include "settings/settings.h"
 #include "transcribe/internal/idle.h"
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "audio/internal/capture.h"
 #include "audio/internal/state.h"
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "vad/internal/vad_seam.h"

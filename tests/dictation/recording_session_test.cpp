@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "audio/internal/recording.h"
 #include "audio/audio_fixture.h"
 #include "core/log.h"

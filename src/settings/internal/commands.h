@@ -11,7 +11,7 @@
 #include <span>
 
 #include "core/command.h"
-#include "settings/internal/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 
@@ -24,7 +24,6 @@ std::span<const CommandSpec> settings_preference_commands();
 CommandResult cmd_get_settings(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_complete_onboarding(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_reset_onboarding(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_is_autostart_enabled(const IpcArgs& args);
 
 // ---- formatting and overlay (formatting_commands.cpp) ----
@@ -46,7 +45,7 @@ std::span<const CommandSpec> settings_list_commands();
 // one line with its new value (update_sound_cues, update_smart_casing_setting, ...) have no
 // function of their own: each is one row of the flag table in command_bindings.cpp.
 
-// Every command above and every one-flag switch, by its IPC name.
-std::span<const CommandSpec> settings_commands();
+// settings_commands() (settings/settings.h) lists every command above and every one-flag switch;
+// cmd_toggle_pause is declared there too (the tray calls it).
 
 }  // namespace kavel

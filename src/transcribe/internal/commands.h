@@ -21,10 +21,9 @@ CommandResult cmd_trim_working_set(const IpcArgs& args);     // -> null
 // "whisper_cpp" (case-sensitive, first rule wins); nullopt keeps the current engine.
 std::optional<std::string_view> engine_for_model_name(std::string_view model_name);
 
-// Every command above, update_idle_timeout (seconds -> null), update_gpu_acceleration and
-// set_active_model (modelName -> null: refuses a name that is not a valid model name
-// (settings/storage.h); sets the engine the name implies and unloads the loaded model before the
-// save), by their IPC names.
-std::span<const CommandSpec> transcribe_commands();
+// transcribe_commands() (transcribe/transcribe.h) lists every command above,
+// update_idle_timeout (seconds -> null), update_gpu_acceleration and set_active_model
+// (modelName -> null: refuses a name that is not a valid model name (settings/settings.h); sets
+// the engine the name implies and unloads the loaded model before the save).
 
 }  // namespace kavel
