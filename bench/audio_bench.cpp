@@ -15,10 +15,9 @@ extern "C" {
 #include <cmath>
 #include <vector>
 
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "audio/internal/processor.h"
 #include "audio/internal/recording.h"
-#include "audio/internal/resampler.h"
 #include "core/log.h"
 #include "dictation/internal/session_end.h"
 #include "dictation/internal/job.h"

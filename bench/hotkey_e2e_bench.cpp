@@ -30,7 +30,7 @@
 #include "support/pipe_microphone.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/internal/engine_log.h"
+#include "transcribe/transcribe.h"
 #include "transcribe/internal/whisper_engine.h"
 
 #include "hotkey/x_keyboard.h"  // last: Xlib's macros

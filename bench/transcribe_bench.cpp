@@ -13,9 +13,8 @@
 #include <filesystem>
 
 #include "testmodels/whisper_model.h"
-#include "transcribe/internal/engine_log.h"
+#include "transcribe/transcribe.h"
 #include "platform/fake/control.h"
-#include "transcribe/internal/unload.h"
 #include "transcribe/internal/whisper_engine.h"
 #include "dictation/internal/worker.h"
 

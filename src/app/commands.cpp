@@ -14,6 +14,7 @@
 #include "cloud_transcribe/cloud_transcribe.h"
 #include "core/command.h"
 #include "core/ipc_args.h"
+#include "dictation/dictation.h"
 #include "file_transcribe/file_transcribe.h"
 #include "history/history.h"
 #include "hotkey/hotkey.h"
@@ -39,7 +40,7 @@ const std::vector<CommandSpec>& command_table() {
     for (const auto module : {window_commands(), settings_commands(), history_commands(), profiles_commands(),
                               transcribe_commands(), cloud_commands(), hotkey_commands(), llm_settings_commands(),
                               auth_commands(), audio_commands(), mcp_commands(), llm_commands(), models_commands(),
-                              file_transcribe_commands()}) {
+                              file_transcribe_commands(), dictation_commands()}) {
       all.insert(all.end(), module.begin(), module.end());
     }
     return all;

@@ -22,6 +22,7 @@
 #include "platform/shell.h"
 #include "platform/url_scheme.h"
 #include "power/power.h"
+#include "profiles/profiles.h"
 #include "settings/settings.h"
 #include "transcribe/transcribe.h"
 #include "tray/tray.h"
@@ -252,7 +253,10 @@ void run_when_set_up(std::move_only_function<void()> task) {
 std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest) {
   close_setup_gate();
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
+  // The calls of lower modules up to higher ones, each through its module's once-filled handle.
   set_snippet_clipboard_reader([] { return read_clipboard_text(); });
+  connect_capture_to_sessions();
+  (void)init_profiles_app_handle({.shortcuts_changed = reregister_all_shortcuts});
   remove_interrupted_saves();
   AppSettings loaded = load_settings();
   fill_default_microphone(loaded);

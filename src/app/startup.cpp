@@ -36,13 +36,11 @@ std::optional<std::filesystem::path> prepare_log_folders() {
   return second;  // remembered even when it could not be created
 }
 
-// The shared states the commands look up (capture, sign-in), and the handlers that let modules
-// below the sessions reach them (capture) and the shortcut registrar without depending on them.
+// The shared states the commands look up (capture, sign-in). The calls of lower modules up to
+// higher ones are wired by set-up (setup.cpp).
 void register_shared_states() {
   register_audio_state();
   register_auth_state();
-  connect_capture_to_sessions();
-  set_profile_shortcuts_changed_handler(reregister_all_shortcuts);
 }
 
 }  // namespace

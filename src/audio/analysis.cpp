@@ -1,4 +1,4 @@
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 
 #include <fmt/format.h>
 

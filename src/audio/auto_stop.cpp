@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "audio/internal/state.h"
 #include "core/log.h"
 #include "core/threads.h"

@@ -7,7 +7,7 @@
 #include <future>
 
 #include "audio/internal/auto_stop.h"
-#include "audio/internal/resampler.h"
+#include "audio/audio.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/log.h"

@@ -74,10 +74,6 @@ CommandResult start_recording(const CommandArgs& args) {
   return nullptr;
 }
 
-CommandResult cmd_start_recording(const IpcArgs& args) {
-  return run_with_args(kStartRecordingArgs, args, start_recording);
-}
-
 CommandResult cmd_stop_recording(const IpcArgs&) {
   finalize_recording(*find_audio_state());
   return nullptr;
@@ -95,10 +91,6 @@ CommandResult save_recording(const CommandArgs& args) {
   auto saved = save_last_recording(*find_audio_state(), args.optional_string("path"));
   if (!saved) return std::unexpected(saved.error());
   return *saved;
-}
-
-CommandResult cmd_save_last_recording(const IpcArgs& args) {
-  return run_with_args(kSaveRecordingArgs, args, save_recording);
 }
 
 CommandResult cmd_choose_recording_path(const IpcArgs&) {
@@ -139,6 +131,8 @@ std::expected<void, std::string> begin_recording(AudioState& audio, const std::o
   log_info(kAudioLogTarget, "Audio recording active with 0ms startup latency");
   return {};
 }
+
+bool recording_is_on(const AudioState& audio) { return audio.is_recording->load(); }
 
 void finalize_recording(AudioState& audio) {
   if (!audio.is_recording->exchange(false)) return;
@@ -214,9 +208,9 @@ std::span<const CommandSpec> audio_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
       {"list_input_devices", StateKind::Audio, Exec::Sync, cmd_list_input_devices},
-      {"start_recording", StateKind::Audio, Exec::Sync, cmd_start_recording},
+      {"start_recording", StateKind::Audio, Exec::Sync, with_args<kStartRecordingArgs, start_recording>},
       {"stop_recording", StateKind::Audio, Exec::Sync, cmd_stop_recording},
-      {"save_last_recording", StateKind::Audio, Exec::Sync, cmd_save_last_recording},
+      {"save_last_recording", StateKind::Audio, Exec::Sync, with_args<kSaveRecordingArgs, save_recording>},
       // Async: it waits for the user's answer in the save dialog.
       {"choose_recording_path", StateKind::None, Exec::Async, cmd_choose_recording_path},
   };

@@ -1,4 +1,4 @@
-#include "audio/internal/resampler.h"
+#include "audio/audio.h"
 
 #include <fmt/format.h>
 #include <soxr.h>

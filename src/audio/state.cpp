@@ -13,17 +13,9 @@ OnceSlot<AudioState>& audio_slot() {
   return slot;
 }
 
-std::mutex action_mutex;
-std::function<void()> session_end_action;
-std::function<void()> device_lost_action;
-
-void run_action(const std::function<void()>& slot) {
-  std::function<void()> action;
-  {
-    std::lock_guard lock(action_mutex);
-    action = slot;
-  }
-  if (action) action();
+OnceSlot<CaptureAppHandle>& capture_app_handle_slot() {
+  static auto* slot = new OnceSlot<CaptureAppHandle>();
+  return *slot;
 }
 
 }  // namespace
@@ -44,18 +36,16 @@ std::vector<float> copy_preroll_tail(const PreRollBuffer& preroll) {
   return std::vector<float>(preroll.ring.end() - static_cast<std::ptrdiff_t>(n), preroll.ring.end());
 }
 
-void set_session_end_action(std::function<void()> action) {
-  std::lock_guard lock(action_mutex);
-  session_end_action = std::move(action);
+bool init_capture_app_handle(const CaptureAppHandle& handle) { return capture_app_handle_slot().set(handle); }
+
+void run_session_end_action() {
+  const CaptureAppHandle* handle = capture_app_handle_slot().get();
+  if (handle != nullptr && handle->end_session != nullptr) handle->end_session();
 }
 
-void run_session_end_action() { run_action(session_end_action); }
-
-void set_device_lost_action(std::function<void()> action) {
-  std::lock_guard lock(action_mutex);
-  device_lost_action = std::move(action);
+void run_device_lost_action() {
+  const CaptureAppHandle* handle = capture_app_handle_slot().get();
+  if (handle != nullptr && handle->device_lost != nullptr) handle->device_lost();
 }
-
-void run_device_lost_action() { run_action(device_lost_action); }
 
 }  // namespace kavel

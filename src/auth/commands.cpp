@@ -59,9 +59,7 @@ constexpr ArgSpec kStoreTokensArgs[] = {{"idToken", ArgKind::String},
                                         {"photoUrl", ArgKind::OptString}};
 
 // The page's older sign-in entry: its arguments are checked and otherwise unused.
-CommandResult cmd_start_desktop_auth(const IpcArgs& args) {
-  return run_with_args(kDesktopAuthArgs, args, [](const CommandArgs&) { return start_sign_in(); });
-}
+CommandResult start_desktop_auth(const CommandArgs&) { return start_sign_in(); }
 
 CommandResult open_external_url(const CommandArgs& args) {
   // The opener takes only http and https links; anything else is refused, not run.
@@ -69,13 +67,9 @@ CommandResult open_external_url(const CommandArgs& args) {
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_open_external_url(const IpcArgs& args) { return run_with_args(kUrlArgs, args, open_external_url); }
-
 CommandResult handle_deep_link(const CommandArgs& args) {
   return reply_auth_state(handle_auth_deep_link(args.string("url")));
 }
-
-CommandResult cmd_handle_deep_link(const IpcArgs& args) { return run_with_args(kUrlArgs, args, handle_deep_link); }
 
 CommandResult store_auth_tokens(const CommandArgs& args) {
   const std::string& refresh_token = args.string("refreshToken");
@@ -100,10 +94,6 @@ CommandResult store_auth_tokens(const CommandArgs& args) {
   const AuthStateSnapshot snapshot = signed_in_snapshot(std::move(profile));
   (void)emit_auth_state_changed(snapshot);
   return auth_snapshot_to_json(snapshot);
-}
-
-CommandResult cmd_store_auth_tokens(const IpcArgs& args) {
-  return run_with_args(kStoreTokensArgs, args, store_auth_tokens);
 }
 
 CommandResult cmd_sign_out(const IpcArgs&) {
@@ -133,10 +123,10 @@ std::span<const CommandSpec> auth_commands() {
       {"cancel_sign_in", StateKind::Auth, Exec::Sync, cmd_cancel_sign_in},
       {"get_auth_state", StateKind::Auth, Exec::Sync, cmd_get_auth_state},
       {"get_auth_status", StateKind::Auth, Exec::Sync, cmd_get_auth_status},
-      {"start_desktop_auth", StateKind::Auth, Exec::Sync, cmd_start_desktop_auth},
-      {"open_external_url", StateKind::None, Exec::Sync, cmd_open_external_url},
-      {"handle_deep_link", StateKind::None, Exec::Async, cmd_handle_deep_link},
-      {"store_auth_tokens", StateKind::None, Exec::Async, cmd_store_auth_tokens},
+      {"start_desktop_auth", StateKind::Auth, Exec::Sync, with_args<kDesktopAuthArgs, start_desktop_auth>},
+      {"open_external_url", StateKind::None, Exec::Sync, with_args<kUrlArgs, open_external_url>},
+      {"handle_deep_link", StateKind::None, Exec::Async, with_args<kUrlArgs, handle_deep_link>},
+      {"store_auth_tokens", StateKind::None, Exec::Async, with_args<kStoreTokensArgs, store_auth_tokens>},
       {"sign_out", StateKind::Auth, Exec::Sync, cmd_sign_out},
   };
   // clang-format on

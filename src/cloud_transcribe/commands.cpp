@@ -33,30 +33,20 @@ CommandResult validate_key(const CommandArgs& args) {
 
 }  // namespace
 
-CommandResult cmd_store_cloud_api_key(const IpcArgs& args) { return run_with_args(kProviderKeyArgs, args, store_key); }
-
-CommandResult cmd_delete_cloud_api_key(const IpcArgs& args) { return run_with_args(kProviderArgs, args, delete_key); }
-
-CommandResult cmd_has_cloud_api_key(const IpcArgs& args) { return run_with_args(kProviderArgs, args, has_key); }
-
 CommandResult cmd_list_cloud_engines(const IpcArgs&) {
   CommandReply engines = CommandReply::array();
   for (const auto& engine : list_cloud_engines()) engines.push_back(to_json(engine));
   return engines;
 }
 
-CommandResult cmd_validate_cloud_api_key(const IpcArgs& args) {
-  return run_with_args(kProviderKeyArgs, args, validate_key);
-}
-
 std::span<const CommandSpec> cloud_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"store_cloud_api_key", StateKind::None, Exec::Sync, cmd_store_cloud_api_key},
-      {"delete_cloud_api_key", StateKind::None, Exec::Sync, cmd_delete_cloud_api_key},
-      {"has_cloud_api_key", StateKind::None, Exec::Sync, cmd_has_cloud_api_key},
+      {"store_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderKeyArgs, store_key>},
+      {"delete_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderArgs, delete_key>},
+      {"has_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderArgs, has_key>},
       {"list_cloud_engines", StateKind::None, Exec::Sync, cmd_list_cloud_engines},
-      {"validate_cloud_api_key", StateKind::None, Exec::Sync, cmd_validate_cloud_api_key},
+      {"validate_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderKeyArgs, validate_key>},
   };
   // clang-format on
   return commands;

@@ -10,11 +10,11 @@
 // (`<module>_commands()`): name, the managed state it needs, how it runs, and the function.
 //
 // A command with arguments declares them (ArgSpec, in reading order) beside its body, which
-// takes their values already read; its function reads them once, so the argument errors of all
-// commands come from these declarations:
+// takes their values already read, and its table row names both; the row's function reads them
+// once, so the argument errors of all commands come from these declarations:
 //     constexpr ArgSpec kDeleteEntryArgs[] = {{"id", ArgKind::String}};
 //     CommandResult delete_entry(const CommandArgs& args) { ... args.string("id") ... }
-//     CommandResult cmd_delete_entry(const IpcArgs& a) { return run_with_args(kDeleteEntryArgs, a, delete_entry); }
+//     {"delete_entry", StateKind::None, Exec::Sync, with_args<kDeleteEntryArgs, delete_entry>},
 #include <any>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,7 @@
 
 namespace kavel {
 
-struct SettingsState;  // settings/state.h
+struct SettingsState;  // settings/settings.h
 
 using CommandReply = nlohmann::ordered_json;
 using CommandResult = std::expected<CommandReply, std::string>;
@@ -137,6 +137,17 @@ using SettingsBody = CommandResult (*)(SettingsState& state, const CommandArgs& 
 CommandResult run_with_args(std::span<const ArgSpec> specs, const IpcArgs& args, PlainBody body);
 CommandResult run_with_args(std::span<const ArgSpec> specs, SettingsState& state, const IpcArgs& args,
                             SettingsBody body);
+
+// The function of a table row whose command declares its arguments: reads `Specs` and runs
+// `Body` with their values (a body that takes the settings goes in the row's run_with_settings).
+template <const auto& Specs, PlainBody Body>
+CommandResult with_args(const IpcArgs& args) {
+  return run_with_args(Specs, args, Body);
+}
+template <const auto& Specs, SettingsBody Body>
+CommandResult with_args(SettingsState& state, const IpcArgs& args) {
+  return run_with_args(Specs, state, args, Body);
+}
 
 struct CommandSpec {
   std::string_view name;

@@ -5,7 +5,7 @@
 // transcribes it, cleans it up and delivers the text -- or carries out the spoken command, or
 // transforms the selected text by the spoken instruction.
 //
-//   connect_capture_to_sessions();  // once at start-up: auto-stop and a lost microphone
+//   connect_capture_to_sessions();  // once at set-up: auto-stop and a lost microphone
 //   start_transcription_worker();   // once at set-up: the job queue and its worker thread
 //   init_hook_app_handle();         // the shortcut roads may start sessions from now on
 //   start_session_control();        // the thread that runs the sessions, in arrival order
@@ -16,9 +16,12 @@
 // either road. Log targets "kavel_lib::hotkey" (sessions) and "kavel_lib::transcribe" (jobs).
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/command.h"
 
 namespace kavel {
 
@@ -48,6 +51,11 @@ std::expected<void, std::string> start_transcription_worker();
 // (0: none).
 std::expected<void, std::string> submit_transcription_job(std::vector<float> samples, std::string model_path,
                                                           std::uint64_t session_serial = 0);
+
+// trigger_transcribe_audio (samples: 16 kHz mono, taken as they are; modelName?: the default
+// model when absent -> null): queues the samples as a job of no session, with the model path of
+// the checked name.
+std::span<const CommandSpec> dictation_commands();
 
 // Runs of characters that are not Unicode White_Space.
 std::uint64_t count_words(std::string_view text);

@@ -261,10 +261,8 @@ void cancel_dictation_session() {
     // Restored with the sequence read right after the selection was copied, so a text the user
     // copied during the session is kept.
     drop_pending_selection_transform(DICTATION_SESSION_SERIAL.load());
-    if (AudioState* audio = find_audio_state()) {
-      finalize_recording(*audio);
-      (void)take_recorded_samples(*audio);
-    }
+    // The samples stay in the buffer (save_last_recording writes them); nothing is transcribed.
+    if (AudioState* audio = find_audio_state()) finalize_recording(*audio);
     if (platform::window_exists(kOverlayWindow)) (void)hide_window_now(kOverlayWindow);
     emit_bare_dictation_state("idle");
   } else if (platform::window_exists(kOverlayWindow)) {

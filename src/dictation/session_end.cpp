@@ -16,7 +16,6 @@
 #include "inject/inject.h"
 #include "settings/settings.h"
 #include "dictation/internal/selection_transform.h"
-#include "dictation/internal/worker.h"
 #include "vad/vad.h"
 #include "window/window.h"
 
@@ -57,7 +56,7 @@ std::vector<float> take_session_recording(std::uint64_t serial, AnalysisHeadStar
   AudioState* audio = find_audio_state();
   if (audio == nullptr) return {};
   const bool claimed = claim_session_recording(*audio, serial);
-  if (claimed && audio->is_recording->load()) {
+  if (claimed && recording_is_on(*audio)) {
     const auto tail_end = mono_now() + kTail;
     head_start = score_during_tail(*audio, tail_end);
     sleep_for(std::max(tail_end - mono_now(), MonoClock::duration::zero()));
@@ -126,8 +125,7 @@ void on_microphone_lost() {
 }  // namespace
 
 void connect_capture_to_sessions() {
-  set_session_end_action(end_dictation_session);
-  set_device_lost_action(on_microphone_lost);
+  (void)init_capture_app_handle({.end_session = end_dictation_session, .device_lost = on_microphone_lost});
 }
 
 void end_dictation_session() {

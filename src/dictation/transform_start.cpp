@@ -8,7 +8,6 @@
 #include "dictation/internal/session_flags.h"
 #include "core/clock.h"
 #include "core/log.h"
-#include "core/threads.h"
 #include "core/unicode.h"
 #include "dictation/internal/session.h"
 #include "inject/inject.h"
@@ -29,7 +28,7 @@ void show_no_selection() {
   log_info(kTarget, "Transform shortcut pressed but no text was selected");
   show_overlay(OverlayShowFailure::Ignore);
   emit_bare_dictation_state("no_selection");
-  (void)spawn_named("kavel-transform-hint-closer", [] { close_overlay_after_command(); });
+  start_overlay_closer(kOverlayCloseAfterCommand);
 }
 
 std::string preview_of(std::string_view selection) {

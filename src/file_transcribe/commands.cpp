@@ -1,7 +1,6 @@
 #include "file_transcribe/file_transcribe.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,7 @@
 #include "core/unicode.h"
 #include "file_transcribe/internal/decode.h"
 #include "file_transcribe/internal/jobs.h"
+#include "os/process.h"
 
 namespace kavel {
 namespace {
@@ -42,7 +42,7 @@ std::string next_job_id() {
     millis = std::max(unix_millis_now(), last_used + 1);
     last_used = millis;
   }
-  const auto pid = static_cast<std::uint64_t>(::getpid());
+  const std::uint64_t pid = os::current_process_id();
   return fmt::format("job-{:x}-{:04x}", millis, (pid ^ millis) & 0xFFFF);
 }
 
@@ -132,18 +132,10 @@ CommandResult delete_audio_file_job(const CommandArgs& args) {
 
 }  // namespace
 
-CommandResult cmd_queue_audio_files(const IpcArgs& args) {
-  return run_with_args(kFilePathsArgs, args, queue_audio_files);
-}
-
 CommandResult cmd_get_audio_file_jobs(const IpcArgs&) {
   std::vector<FileJob> copy;
   if (auto jobs = file_jobs().lock()) copy = **jobs;
   return jobs_reply(copy);
-}
-
-CommandResult cmd_cancel_audio_file_job(const IpcArgs& args) {
-  return run_with_args(kFileIdArgs, args, cancel_audio_file_job);
 }
 
 CommandResult cmd_clear_completed_file_jobs(const IpcArgs&) {
@@ -153,18 +145,14 @@ CommandResult cmd_clear_completed_file_jobs(const IpcArgs&) {
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_delete_audio_file_job(const IpcArgs& args) {
-  return run_with_args(kFileIdArgs, args, delete_audio_file_job);
-}
-
 std::span<const CommandSpec> file_transcribe_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"queue_audio_files", StateKind::None, Exec::Sync, cmd_queue_audio_files},
+      {"queue_audio_files", StateKind::None, Exec::Sync, with_args<kFilePathsArgs, queue_audio_files>},
       {"get_audio_file_jobs", StateKind::None, Exec::Sync, cmd_get_audio_file_jobs},
-      {"cancel_audio_file_job", StateKind::None, Exec::Sync, cmd_cancel_audio_file_job},
+      {"cancel_audio_file_job", StateKind::None, Exec::Sync, with_args<kFileIdArgs, cancel_audio_file_job>},
       {"clear_completed_file_jobs", StateKind::None, Exec::Sync, cmd_clear_completed_file_jobs},
-      {"delete_audio_file_job", StateKind::None, Exec::Sync, cmd_delete_audio_file_job},
+      {"delete_audio_file_job", StateKind::None, Exec::Sync, with_args<kFileIdArgs, delete_audio_file_job>},
   };
   // clang-format on
   return commands;

@@ -10,13 +10,12 @@
 
 namespace kavel {
 
-// One job per path, in order; a path that cannot be reached is a job that has already failed.
-CommandResult cmd_queue_audio_files(const IpcArgs& args);          // filePaths -> [FileJob, ...]
 CommandResult cmd_get_audio_file_jobs(const IpcArgs& args);        // -> [FileJob, ...]
-CommandResult cmd_cancel_audio_file_job(const IpcArgs& args);      // fileId -> null
 CommandResult cmd_clear_completed_file_jobs(const IpcArgs& args);  // -> null
-CommandResult cmd_delete_audio_file_job(const IpcArgs& args);      // fileId -> null
 
+// The two above, and queue_audio_files (filePaths -> [FileJob, ...]: one job per path, in order;
+// a path that cannot be reached is a job that has already failed), cancel_audio_file_job and
+// delete_audio_file_job (fileId -> null).
 std::span<const CommandSpec> file_transcribe_commands();
 
 }  // namespace kavel

@@ -246,16 +246,12 @@ CommandResult delete_history_entry(const CommandArgs& args) {
 
 }  // namespace
 
-CommandResult cmd_delete_history_entry(const IpcArgs& args) {
-  return run_with_args(kDeleteEntryArgs, args, delete_history_entry);
-}
-
 std::span<const CommandSpec> history_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
       {"get_history", StateKind::None, Exec::Sync, cmd_get_history},
       {"clear_history", StateKind::None, Exec::Sync, cmd_clear_history},
-      {"delete_history_entry", StateKind::None, Exec::Sync, cmd_delete_history_entry},
+      {"delete_history_entry", StateKind::None, Exec::Sync, with_args<kDeleteEntryArgs, delete_history_entry>},
   };
   // clang-format on
   return commands;

@@ -73,7 +73,6 @@ JsonResult<std::vector<HistoryEntry>> parse_history(std::string_view text);
 // IPC commands (shape: core/command.h).
 CommandResult cmd_get_history(const IpcArgs& args);           // -> array of entries
 CommandResult cmd_clear_history(const IpcArgs& args);         // -> null
-CommandResult cmd_delete_history_entry(const IpcArgs& args);  // id -> null
 std::span<const CommandSpec> history_commands();
 
 }  // namespace kavel

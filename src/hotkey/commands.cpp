@@ -32,10 +32,6 @@ CommandResult update_transform_hotkey(SettingsState& state, const CommandArgs& a
       [&] { reregister_all_shortcuts(state); });
 }
 
-CommandResult cmd_update_transform_hotkey(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kTransformHotkeyArgs, state, args, update_transform_hotkey);
-}
-
 CommandResult cmd_pause_shortcuts(const IpcArgs&) {
   pause_shortcut_handling();
   return nullptr;
@@ -51,10 +47,10 @@ CommandResult cmd_resume_shortcuts(const IpcArgs&) {
 std::span<const CommandSpec> hotkey_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, nullptr, cmd_update_transform_hotkey},
-      {"update_hotkey", StateKind::Settings, Exec::Sync, nullptr, cmd_update_hotkey},
+      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, nullptr, with_args<kTransformHotkeyArgs, update_transform_hotkey>},
+      {"update_hotkey", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateHotkeyArgs, update_hotkey>},
       {"cancel_dictation", StateKind::None, Exec::Sync, cmd_cancel_dictation},
-      {"check_shortcut", StateKind::Settings, Exec::Sync, nullptr, cmd_check_shortcut},
+      {"check_shortcut", StateKind::Settings, Exec::Sync, nullptr, with_args<kCheckShortcutArgs, check_shortcut>},
       {"pause_shortcuts", StateKind::None, Exec::Sync, cmd_pause_shortcuts},
       {"resume_shortcuts", StateKind::None, Exec::Sync, cmd_resume_shortcuts},
   };

@@ -311,10 +311,6 @@ void reregister_all_shortcuts(SettingsState& state) {
   register_transform_shortcut(*copy);
 }
 
-namespace {
-
-constexpr ArgSpec kUpdateHotkeyArgs[] = {{"newHotkey", ArgKind::String}};
-
 CommandResult update_hotkey(SettingsState& state, const CommandArgs& args) {
   const std::string& new_hotkey = args.string("newHotkey");
   log_info(kTarget, "Requested hotkey update", {{"new_hotkey", new_hotkey}});
@@ -338,12 +334,6 @@ CommandResult update_hotkey(SettingsState& state, const CommandArgs& args) {
   if (auto saved = save_settings(*snapshot); !saved) return std::unexpected(std::move(saved.error()));
   log_info(kTarget, "Hotkey successfully registered and saved to disk", {{"new_hotkey", new_hotkey}});
   return nullptr;
-}
-
-}  // namespace
-
-CommandResult cmd_update_hotkey(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateHotkeyArgs, state, args, update_hotkey);
 }
 
 }  // namespace kavel

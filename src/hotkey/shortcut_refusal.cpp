@@ -114,10 +114,6 @@ std::optional<std::string> shortcut_refusal(const AppSettings& settings, std::st
   return taken_refusal(settings, *wanted, role, shown);
 }
 
-namespace {
-
-constexpr ArgSpec kCheckShortcutArgs[] = {{"shortcut", ArgKind::String}, {"role", ArgKind::String}};
-
 CommandResult check_shortcut(SettingsState& state, const CommandArgs& args) {
   const std::string& text = args.string("shortcut");
   if (auto valid = parse_shortcut_vks(normalize_shortcut(text)); !valid) return std::move(valid.error());
@@ -126,12 +122,6 @@ CommandResult check_shortcut(SettingsState& state, const CommandArgs& args) {
   auto refused = shortcut_refusal(*settings, text, args.string("role"));
   if (!refused) return nullptr;
   return *refused;
-}
-
-}  // namespace
-
-CommandResult cmd_check_shortcut(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kCheckShortcutArgs, state, args, check_shortcut);
 }
 
 }  // namespace kavel

@@ -20,8 +20,6 @@ CommandResult llm_status(const CommandArgs& args) {
 
 }  // namespace
 
-CommandResult cmd_get_llm_status(const IpcArgs& args) { return run_with_args(kLlmStatusArgs, args, llm_status); }
-
 CommandResult cmd_unload_llm(const IpcArgs&) {
   unload_llm_model();
   return CommandReply(nullptr);
@@ -30,7 +28,7 @@ CommandResult cmd_unload_llm(const IpcArgs&) {
 std::span<const CommandSpec> llm_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_llm_status", StateKind::None, Exec::Sync, cmd_get_llm_status},
+      {"get_llm_status", StateKind::None, Exec::Sync, with_args<kLlmStatusArgs, llm_status>},
       {"unload_llm", StateKind::None, Exec::Sync, cmd_unload_llm},
   };
   // clang-format on

@@ -28,16 +28,12 @@ CommandResult update_smart_cleanup(SettingsState& state, const CommandArgs& args
       });
 }
 
-CommandResult cmd_update_smart_cleanup(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kSmartCleanupArgs, state, args, update_smart_cleanup);
-}
-
 }  // namespace
 
 std::span<const CommandSpec> llm_settings_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"update_smart_cleanup", StateKind::Settings, Exec::Sync, nullptr, cmd_update_smart_cleanup},
+      {"update_smart_cleanup", StateKind::Settings, Exec::Sync, nullptr, with_args<kSmartCleanupArgs, update_smart_cleanup>},
   };
   // clang-format on
   return commands;

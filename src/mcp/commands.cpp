@@ -72,10 +72,6 @@ CommandResult toggle_mcp_server(const CommandArgs& args) {
   return server_info_reply();
 }
 
-CommandResult cmd_toggle_mcp_server(const IpcArgs& args) {
-  return run_with_args(kToggleServerArgs, args, toggle_mcp_server);
-}
-
 // Saves the new port; a running server moves to it at once (stopped, then started there), so the
 // address the page shows is the one agents can reach.
 CommandResult update_mcp_port(SettingsState& state, const CommandArgs& args) {
@@ -97,10 +93,6 @@ CommandResult update_mcp_port(SettingsState& state, const CommandArgs& args) {
   return server_info_reply();
 }
 
-CommandResult cmd_update_mcp_port(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kPortArgs, state, args, update_mcp_port);
-}
-
 CommandResult cmd_regenerate_mcp_token_cmd(const IpcArgs&) {
   auto token = generate_mcp_token();
   if (!token) return std::unexpected(std::move(token.error()));
@@ -114,9 +106,9 @@ std::span<const CommandSpec> mcp_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
       {"get_mcp_server_info", StateKind::None, Exec::Sync, cmd_get_mcp_server_info},
-      {"toggle_mcp_server", StateKind::None, Exec::Sync, cmd_toggle_mcp_server},
+      {"toggle_mcp_server", StateKind::None, Exec::Sync, with_args<kToggleServerArgs, toggle_mcp_server>},
       {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, cmd_regenerate_mcp_token_cmd},
-      {"update_mcp_port", StateKind::Settings, Exec::Sync, nullptr, cmd_update_mcp_port},
+      {"update_mcp_port", StateKind::Settings, Exec::Sync, nullptr, with_args<kPortArgs, update_mcp_port>},
   };
   // clang-format on
   return commands;

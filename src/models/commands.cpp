@@ -183,28 +183,14 @@ CommandResult cmd_list_available_models(const IpcArgs&) {
   return reply;
 }
 
-CommandResult cmd_start_model_download(const IpcArgs& args) {
-  return run_with_args(kModelIdArgs, args, start_model_download);
-}
-
-CommandResult cmd_pause_model_download(const IpcArgs& args) {
-  return run_with_args(kModelIdArgs, args, pause_model_download);
-}
-
-CommandResult cmd_cancel_model_download(const IpcArgs& args) {
-  return run_with_args(kModelIdArgs, args, cancel_model_download);
-}
-
-CommandResult cmd_delete_model(const IpcArgs& args) { return run_with_args(kModelIdArgs, args, delete_model); }
-
 std::span<const CommandSpec> models_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
       {"list_available_models", StateKind::None, Exec::Sync, cmd_list_available_models},
-      {"start_model_download", StateKind::None, Exec::Sync, cmd_start_model_download},
-      {"pause_model_download", StateKind::None, Exec::Sync, cmd_pause_model_download},
-      {"cancel_model_download", StateKind::None, Exec::Sync, cmd_cancel_model_download},
-      {"delete_model", StateKind::None, Exec::Sync, cmd_delete_model},
+      {"start_model_download", StateKind::None, Exec::Sync, with_args<kModelIdArgs, start_model_download>},
+      {"pause_model_download", StateKind::None, Exec::Sync, with_args<kModelIdArgs, pause_model_download>},
+      {"cancel_model_download", StateKind::None, Exec::Sync, with_args<kModelIdArgs, cancel_model_download>},
+      {"delete_model", StateKind::None, Exec::Sync, with_args<kModelIdArgs, delete_model>},
   };
   // clang-format on
   return commands;

@@ -94,6 +94,8 @@ void on_fatal_signal(int sig, siginfo_t* info, void* context) {
 
 }  // namespace
 
+std::uint64_t current_process_id() noexcept { return static_cast<std::uint64_t>(::getpid()); }
+
 bool current_thread_is_main() noexcept { return ::gettid() == ::getpid(); }
 
 void set_current_thread_os_name(const char* name) noexcept { ::pthread_setname_np(::pthread_self(), name); }

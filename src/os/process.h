@@ -14,6 +14,9 @@
 
 namespace kavel::os {
 
+// The process's own id.
+std::uint64_t current_process_id() noexcept;
+
 // True on the process's first thread.
 bool current_thread_is_main() noexcept;
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 #include <algorithm>
-#include <functional>
 
 #include "core/log.h"
+#include "core/once_slot.h"
 #include "core/unicode.h"
 #include "platform/foreground.h"
 #include "settings/settings.h"
@@ -113,27 +113,19 @@ CommandResult delete_app_profile(SettingsState& state, const CommandArgs& args) 
 
 }  // namespace
 
-CommandResult cmd_save_app_profile(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kSaveAppProfileArgs, state, args, save_app_profile);
-}
+namespace {
 
-CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kIdArgs, state, args, delete_app_profile);
-}
-
-// The shortcut registrar lives above this module (it reaches the engines), so the shell installs it.
-static std::function<void(SettingsState&)>& shortcuts_changed_handler() {
-  static std::function<void(SettingsState&)> handler;
-  return handler;
+OnceSlot<ProfilesAppHandle>& profiles_app_handle_slot() {
+  static auto* slot = new OnceSlot<ProfilesAppHandle>();
+  return *slot;
 }
 
 // A cleanup profile's own shortcut may have changed. Takes the settings lock itself, so only after
 // the change released it.
-static void shortcuts_changed(SettingsState& state) {
-  if (shortcuts_changed_handler()) shortcuts_changed_handler()(state);
+void shortcuts_changed(SettingsState& state) {
+  const ProfilesAppHandle* handle = profiles_app_handle_slot().get();
+  if (handle != nullptr && handle->shortcuts_changed != nullptr) handle->shortcuts_changed(state);
 }
-
-namespace {
 
 CommandResult save_cleanup_profile(SettingsState& state, const CommandArgs& args) {
   const auto& profile = args.record<CleanupProfile>("profile");
@@ -169,32 +161,18 @@ CommandResult set_active_cleanup_profile(SettingsState& state, const CommandArgs
 
 }  // namespace
 
-CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kSaveCleanupProfileArgs, state, args, save_cleanup_profile);
-}
-
-CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kIdArgs, state, args, delete_cleanup_profile);
-}
-
-CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kActiveProfileArgs, state, args, set_active_cleanup_profile);
-}
-
-void set_profile_shortcuts_changed_handler(std::function<void(SettingsState&)> handler) {
-  shortcuts_changed_handler() = std::move(handler);
-}
+bool init_profiles_app_handle(const ProfilesAppHandle& handle) { return profiles_app_handle_slot().set(handle); }
 
 std::span<const CommandSpec> profiles_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
       {"get_focused_app", StateKind::None, Exec::Sync, cmd_get_focused_app},
       {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, cmd_get_focused_window_title_cmd},
-      {"save_app_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_save_app_profile},
-      {"delete_app_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_delete_app_profile},
-      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_save_cleanup_profile},
-      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_delete_cleanup_profile},
-      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, cmd_set_active_cleanup_profile},
+      {"save_app_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kSaveAppProfileArgs, save_app_profile>},
+      {"delete_app_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kIdArgs, delete_app_profile>},
+      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kSaveCleanupProfileArgs, save_cleanup_profile>},
+      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kIdArgs, delete_cleanup_profile>},
+      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kActiveProfileArgs, set_active_cleanup_profile>},
   };
   // clang-format on
   return commands;

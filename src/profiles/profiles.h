@@ -3,15 +3,14 @@
 // language-model instructions), with the foreground-window queries and the slot that carries
 // the cleanup profile chosen for the dictation in progress.
 //
-// How to use it: at start-up install the shortcut re-registration with
-// set_profile_shortcuts_changed_handler and bind profiles_commands() in the dispatcher. For a
+// How to use it: at set-up hand it the shortcut re-registration with init_profiles_app_handle
+// and bind profiles_commands() in the dispatcher. For a
 // dictation, the capture puts the chosen cleanup profile in profile_override_slot(); the worker
 // reads it and calls clear_profile_override(), and picks the per-application profile with
 // find_app_profile(settings.app_profiles, *foreground_exe_name()); the slot's lock makes the
 // hand-over between those threads safe. The list commands change AppSettings by the setter
-// procedure of settings/commands.h and log with the target "kavel_lib::settings"; the foreground
+// procedure of settings/settings.h and log with the target "kavel_lib::settings"; the foreground
 // commands log with "kavel_lib::profiles".
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,19 +47,20 @@ void clear_profile_override();
 // IPC commands (shape: core/command.h).
 CommandResult cmd_get_focused_app(const IpcArgs& args);               // -> name or null
 CommandResult cmd_get_focused_window_title_cmd(const IpcArgs& args);  // -> title or null
-// profile: an AppProfile (object or array form). Replaces the profile with the same id in its
-// place, or appends it.
-CommandResult cmd_save_app_profile(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_delete_app_profile(SettingsState& state, const IpcArgs& args);  // id
-// profile: a CleanupProfile. Save and delete register the shortcuts again after the lock is
-// released; delete also clears active_profile_id when it named the deleted profile.
-CommandResult cmd_save_cleanup_profile(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_delete_cleanup_profile(SettingsState& state, const IpcArgs& args);      // id
-CommandResult cmd_set_active_cleanup_profile(SettingsState& state, const IpcArgs& args);  // profileId (text or null)
+// The two above, and: save_app_profile (profile: an AppProfile, object or array form; replaces
+// the profile with the same id in its place, or appends it), delete_app_profile (id),
+// save_cleanup_profile (profile: a CleanupProfile), delete_cleanup_profile (id),
+// set_active_cleanup_profile (profileId, text or null). Saving and deleting a cleanup profile
+// register the shortcuts again after the lock is released; a delete also clears
+// active_profile_id when it named the deleted profile.
 std::span<const CommandSpec> profiles_commands();
 
-// Runs after a cleanup profile was saved or deleted, outside the settings lock; the shell installs
-// the shortcut re-registration here.
-void set_profile_shortcuts_changed_handler(std::function<void(SettingsState&)> handler);
+// The call up to the shortcut registrar, which lives above this module (it reaches the engines):
+// filled once by set-up (the first handle wins), read without a lock. It runs after a cleanup
+// profile was saved or deleted, outside the settings lock.
+struct ProfilesAppHandle {
+  void (*shortcuts_changed)(SettingsState& state) = nullptr;
+};
+bool init_profiles_app_handle(const ProfilesAppHandle& handle);
 
 }  // namespace kavel

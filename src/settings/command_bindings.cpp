@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "settings/internal/commands.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {
@@ -42,34 +42,10 @@ constexpr FlagSetter kFlags[] = {
 std::span<const CommandSpec> settings_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands = [] {
-    std::vector<CommandSpec> rows{
-      {"get_settings", StateKind::Settings, Exec::Sync, nullptr, cmd_get_settings},
-      {"update_dictation_mode", StateKind::Settings, Exec::Sync, nullptr, cmd_update_dictation_mode},
-      {"update_mic_device", StateKind::Settings, Exec::Sync, nullptr, cmd_update_mic_device},
-      {"update_inference_engine", StateKind::Settings, Exec::Sync, nullptr, cmd_update_inference_engine},
-      {"toggle_pause", StateKind::Settings, Exec::Sync, nullptr, cmd_toggle_pause},
-      {"update_injection_method", StateKind::Settings, Exec::Sync, nullptr, cmd_update_injection_method},
-      {"complete_onboarding", StateKind::Settings, Exec::Sync, nullptr, cmd_complete_onboarding},
-      {"reset_onboarding", StateKind::Settings, Exec::Sync, nullptr, cmd_reset_onboarding},
-      {"is_autostart_enabled", StateKind::None, Exec::Sync, cmd_is_autostart_enabled},
-      {"set_autostart", StateKind::Settings, Exec::Sync, nullptr, cmd_set_autostart},
-      {"update_cleanup_toggles", StateKind::Settings, Exec::Sync, nullptr, cmd_update_cleanup_toggles},
-      {"update_language", StateKind::Settings, Exec::Sync, nullptr, cmd_update_language},
-      {"update_overlay_style", StateKind::Settings, Exec::Sync, nullptr, cmd_update_overlay_style},
-      {"update_overlay_theme", StateKind::Settings, Exec::Sync, nullptr, cmd_update_overlay_theme},
-      {"update_overlay_show_timer", StateKind::Settings, Exec::Sync, nullptr, cmd_update_overlay_show_timer},
-      {"update_whisper_mode", StateKind::Settings, Exec::Sync, nullptr, cmd_update_whisper_mode},
-      {"update_transform_settings", StateKind::Settings, Exec::Sync, nullptr, cmd_update_transform_settings},
-      {"update_developer_settings", StateKind::Settings, Exec::Sync, nullptr, cmd_update_developer_settings},
-      {"update_translation_settings", StateKind::Settings, Exec::Sync, nullptr, cmd_update_translation_settings},
-      {"update_punctuation_density_setting", StateKind::Settings, Exec::Sync, nullptr, cmd_update_punctuation_density_setting},
-      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, cmd_add_dictionary_entry},
-      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, cmd_update_dictionary_entry},
-      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, cmd_delete_dictionary_entry},
-      {"add_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, cmd_add_snippet_entry},
-      {"update_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, cmd_update_snippet_entry},
-      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, cmd_delete_snippet_entry},
-    };
+    std::vector<CommandSpec> rows;
+    for (const auto group : {settings_preference_commands(), settings_formatting_commands(), settings_list_commands()}) {
+      rows.insert(rows.end(), group.begin(), group.end());
+    }
     for (auto& row : flag_setter_commands<kFlags>()) rows.push_back(std::move(row));
     return rows;
   }();

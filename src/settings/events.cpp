@@ -1,4 +1,4 @@
-#include "settings/internal/events.h"
+#include "settings/settings.h"
 
 #include "platform/shell.h"
 #include "settings/internal/settings_json.h"

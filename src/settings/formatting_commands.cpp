@@ -2,8 +2,7 @@
 
 #include "core/log.h"
 #include "settings/internal/commands.h"
-#include "settings/internal/persistence.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 
 namespace kavel {
 namespace {
@@ -112,36 +111,20 @@ CommandResult update_punctuation_density_setting(SettingsState& state, const Com
 
 }  // namespace
 
-CommandResult cmd_update_overlay_style(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateOverlayStyleArgs, state, args, update_overlay_style);
-}
-
-CommandResult cmd_update_overlay_theme(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateOverlayThemeArgs, state, args, update_overlay_theme);
-}
-
-CommandResult cmd_update_overlay_show_timer(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateOverlayShowTimerArgs, state, args, update_overlay_show_timer);
-}
-
-CommandResult cmd_update_whisper_mode(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateWhisperModeArgs, state, args, update_whisper_mode);
-}
-
-CommandResult cmd_update_transform_settings(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateTransformSettingsArgs, state, args, update_transform_settings);
-}
-
-CommandResult cmd_update_developer_settings(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateDeveloperSettingsArgs, state, args, update_developer_settings);
-}
-
-CommandResult cmd_update_translation_settings(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateTranslationSettingsArgs, state, args, update_translation_settings);
-}
-
-CommandResult cmd_update_punctuation_density_setting(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdatePunctuationDensitySettingArgs, state, args, update_punctuation_density_setting);
+std::span<const CommandSpec> settings_formatting_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"update_overlay_style", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateOverlayStyleArgs, update_overlay_style>},
+      {"update_overlay_theme", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateOverlayThemeArgs, update_overlay_theme>},
+      {"update_overlay_show_timer", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateOverlayShowTimerArgs, update_overlay_show_timer>},
+      {"update_whisper_mode", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateWhisperModeArgs, update_whisper_mode>},
+      {"update_transform_settings", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateTransformSettingsArgs, update_transform_settings>},
+      {"update_developer_settings", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDeveloperSettingsArgs, update_developer_settings>},
+      {"update_translation_settings", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateTranslationSettingsArgs, update_translation_settings>},
+      {"update_punctuation_density_setting", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdatePunctuationDensitySettingArgs, update_punctuation_density_setting>},
+  };
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "settings/internal/commands.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 #include "settings/internal/settings_json.h"
 
 namespace kavel {
@@ -130,28 +130,18 @@ CommandResult delete_snippet_entry(SettingsState& state, const CommandArgs& args
 
 }  // namespace
 
-CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kAddDictionaryEntryArgs, state, args, add_dictionary_entry);
-}
-
-CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateDictionaryEntryArgs, state, args, update_dictionary_entry);
-}
-
-CommandResult cmd_delete_dictionary_entry(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kDeleteDictionaryEntryArgs, state, args, delete_dictionary_entry);
-}
-
-CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kAddSnippetEntryArgs, state, args, add_snippet_entry);
-}
-
-CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateSnippetEntryArgs, state, args, update_snippet_entry);
-}
-
-CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kDeleteSnippetEntryArgs, state, args, delete_snippet_entry);
+std::span<const CommandSpec> settings_list_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddDictionaryEntryArgs, add_dictionary_entry>},
+      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDictionaryEntryArgs, update_dictionary_entry>},
+      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteDictionaryEntryArgs, delete_dictionary_entry>},
+      {"add_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddSnippetEntryArgs, add_snippet_entry>},
+      {"update_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateSnippetEntryArgs, update_snippet_entry>},
+      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteSnippetEntryArgs, delete_snippet_entry>},
+  };
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

@@ -1,4 +1,4 @@
-#include "settings/internal/persistence.h"
+#include "settings/settings.h"
 
 #include <mutex>
 #include <system_error>
@@ -8,7 +8,6 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "platform/paths.h"
-#include "settings/internal/events.h"
 #include "settings/internal/settings_json.h"
 
 namespace kavel {

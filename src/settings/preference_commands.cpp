@@ -3,10 +3,8 @@
 #include "core/log.h"
 #include "platform/autostart.h"
 #include "settings/internal/commands.h"
-#include "settings/internal/persistence.h"
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 #include "settings/internal/settings_json.h"
-#include "settings/internal/storage.h"
 
 namespace kavel {
 namespace {
@@ -125,18 +123,6 @@ CommandResult cmd_get_settings(SettingsState& state, const IpcArgs&) {
   return settings_json_value(copy);
 }
 
-CommandResult cmd_update_dictation_mode(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateDictationModeArgs, state, args, update_dictation_mode);
-}
-
-CommandResult cmd_update_mic_device(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateMicDeviceArgs, state, args, update_mic_device);
-}
-
-CommandResult cmd_update_inference_engine(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateInferenceEngineArgs, state, args, update_inference_engine);
-}
-
 CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs&) {
   bool paused = false;
   auto snapshot = change_settings(state, [&](AppSettings& s) {
@@ -150,10 +136,6 @@ CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs&) {
     log_warn(kTarget, fmt::format("Failed to save settings after toggling pause: {}", saved.error()));
   }
   return paused;
-}
-
-CommandResult cmd_update_injection_method(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateInjectionMethodArgs, state, args, update_injection_method);
 }
 
 CommandResult cmd_complete_onboarding(SettingsState& state, const IpcArgs&) {
@@ -170,16 +152,24 @@ CommandResult cmd_is_autostart_enabled(const IpcArgs&) {
   return *enabled;
 }
 
-CommandResult cmd_set_autostart(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kSetAutostartArgs, state, args, set_autostart);
-}
-
-CommandResult cmd_update_cleanup_toggles(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateCleanupTogglesArgs, state, args, update_cleanup_toggles);
-}
-
-CommandResult cmd_update_language(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kUpdateLanguageArgs, state, args, update_language);
+std::span<const CommandSpec> settings_preference_commands() {
+  // clang-format off
+  static const std::vector<CommandSpec> commands{
+      {"get_settings", StateKind::Settings, Exec::Sync, nullptr, cmd_get_settings},
+      {"update_dictation_mode", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDictationModeArgs, update_dictation_mode>},
+      {"update_mic_device", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateMicDeviceArgs, update_mic_device>},
+      {"update_inference_engine", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateInferenceEngineArgs, update_inference_engine>},
+      {"toggle_pause", StateKind::Settings, Exec::Sync, nullptr, cmd_toggle_pause},
+      {"update_injection_method", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateInjectionMethodArgs, update_injection_method>},
+      {"complete_onboarding", StateKind::Settings, Exec::Sync, nullptr, cmd_complete_onboarding},
+      {"reset_onboarding", StateKind::Settings, Exec::Sync, nullptr, cmd_reset_onboarding},
+      {"is_autostart_enabled", StateKind::None, Exec::Sync, cmd_is_autostart_enabled},
+      {"set_autostart", StateKind::Settings, Exec::Sync, nullptr, with_args<kSetAutostartArgs, set_autostart>},
+      {"update_cleanup_toggles", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateCleanupTogglesArgs, update_cleanup_toggles>},
+      {"update_language", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateLanguageArgs, update_language>},
+  };
+  // clang-format on
+  return commands;
 }
 
 }  // namespace kavel

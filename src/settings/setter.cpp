@@ -1,7 +1,6 @@
-#include "settings/internal/setter.h"
+#include "settings/settings.h"
 
 #include "core/log.h"
-#include "settings/internal/persistence.h"
 
 namespace kavel {
 

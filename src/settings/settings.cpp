@@ -1,4 +1,4 @@
-#include "settings/internal/app_settings.h"
+#include "settings/settings.h"
 
 #include <fmt/format.h>
 

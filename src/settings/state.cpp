@@ -1,4 +1,4 @@
-#include "settings/internal/state.h"
+#include "settings/settings.h"
 
 #include <atomic>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "settings/internal/storage.h"
+#include "settings/settings.h"
 
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>

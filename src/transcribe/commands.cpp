@@ -6,7 +6,7 @@
 #include "core/model_name.h"
 #include "settings/settings.h"
 #include "transcribe/internal/idle.h"
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 namespace {
@@ -19,7 +19,6 @@ constexpr FlagSetter kTranscribeFlags[] = {
 
 constexpr ArgSpec kSetActiveModelArgs[] = {{"modelName", ArgKind::String}};
 constexpr ArgSpec kIdleTimeoutArgs[] = {{"seconds", ArgKind::U64}};
-constexpr ArgSpec kTranscribeAudioArgs[] = {{"samples", ArgKind::F32Array}, {"modelName", ArgKind::OptString}};
 
 CommandResult set_active_model(SettingsState& state, const CommandArgs& args) {
   const std::string& name = args.string("modelName");
@@ -40,16 +39,6 @@ CommandResult set_idle_timeout(const CommandArgs& args) {
   return CommandReply(nullptr);
 }
 
-CommandResult transcribe_audio(const CommandArgs& args) {
-  const std::string model_name = args.optional_string("modelName").value_or(std::string(kDefaultModelFileName));
-  if (auto checked = check_model_name(model_name); !checked) return std::unexpected(std::move(checked.error()));
-  if (auto submitted = submit_samples(args.f32_array("samples"), resolve_model_path(model_name).string());
-      !submitted) {
-    return std::unexpected(std::move(submitted.error()));
-  }
-  return CommandReply(nullptr);
-}
-
 }  // namespace
 
 std::optional<std::string_view> engine_for_model_name(std::string_view model_name) {
@@ -57,10 +46,6 @@ std::optional<std::string_view> engine_for_model_name(std::string_view model_nam
   if (model_name.starts_with("cloud:")) return "cloud";
   if (model_name.ends_with(".bin")) return "whisper_cpp";
   return std::nullopt;
-}
-
-CommandResult cmd_set_active_model(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kSetActiveModelArgs, state, args, set_active_model);
 }
 
 CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_process_memory()); }
@@ -72,14 +57,6 @@ CommandResult cmd_trim_working_set(const IpcArgs&) {
   return CommandReply(nullptr);
 }
 
-CommandResult cmd_update_idle_timeout(const IpcArgs& args) {
-  return run_with_args(kIdleTimeoutArgs, args, set_idle_timeout);
-}
-
-CommandResult cmd_trigger_transcribe_audio(const IpcArgs& args) {
-  return run_with_args(kTranscribeAudioArgs, args, transcribe_audio);
-}
-
 std::span<const CommandSpec> transcribe_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands = [] {
@@ -87,9 +64,8 @@ std::span<const CommandSpec> transcribe_commands() {
       {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
       {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
       {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},
-      {"update_idle_timeout", StateKind::None, Exec::Sync, cmd_update_idle_timeout},
-      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, cmd_trigger_transcribe_audio},
-      {"set_active_model", StateKind::Settings, Exec::Sync, nullptr, cmd_set_active_model},
+      {"update_idle_timeout", StateKind::None, Exec::Sync, with_args<kIdleTimeoutArgs, set_idle_timeout>},
+      {"set_active_model", StateKind::Settings, Exec::Sync, nullptr, with_args<kSetActiveModelArgs, set_active_model>},
     };
     for (auto& row : flag_setter_commands<kTranscribeFlags>()) rows.push_back(std::move(row));
     return rows;

@@ -1,4 +1,4 @@
-#include "transcribe/internal/engine_log.h"
+#include "transcribe/transcribe.h"
 
 #include <ggml.h>
 #include <llama.h>

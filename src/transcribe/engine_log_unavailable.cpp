@@ -1,5 +1,5 @@
 // Builds without the engines have no engine output to route.
-#include "transcribe/internal/engine_log.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel {
 

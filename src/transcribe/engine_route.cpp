@@ -1,4 +1,4 @@
-#include "transcribe/internal/engine_route.h"
+#include "transcribe/transcribe.h"
 
 #include <fmt/format.h>
 

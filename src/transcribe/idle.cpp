@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "llm/llm.h"
 #include "platform/system.h"
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 #include "transcribe/internal/whisper_engine.h"
 
 namespace kavel {

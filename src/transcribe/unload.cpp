@@ -1,4 +1,4 @@
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 
 #include <fmt/format.h>
 

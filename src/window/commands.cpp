@@ -27,10 +27,6 @@ CommandResult update_overlay_position(SettingsState& state, const CommandArgs& a
   return reply;
 }
 
-CommandResult cmd_update_overlay_position(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(kOverlayPositionArgs, state, args, update_overlay_position);
-}
-
 }  // namespace
 
 std::span<const CommandSpec> window_commands() {
@@ -39,7 +35,7 @@ std::span<const CommandSpec> window_commands() {
       {"hide_settings", StateKind::None, Exec::Sync, cmd_hide_settings},
       {"show_overlay", StateKind::None, Exec::Sync, cmd_show_overlay},
       {"hide_overlay", StateKind::None, Exec::Sync, cmd_hide_overlay},
-      {"update_overlay_position", StateKind::Settings, Exec::Sync, nullptr, cmd_update_overlay_position},
+      {"update_overlay_position", StateKind::Settings, Exec::Sync, nullptr, with_args<kOverlayPositionArgs, update_overlay_position>},
   };
   return commands;
 }

@@ -72,14 +72,6 @@ void close_overlay_unless_superseded(std::chrono::milliseconds delay, std::uint6
   send_idle();
 }
 
-void close_overlay_after_done() { close_overlay_unless_superseded(kOverlayCloseAfterDone, overlay_generation()); }
-
-void close_overlay_after_error() { close_overlay_unless_superseded(kOverlayCloseAfterError, overlay_generation()); }
-
-void close_overlay_after_command() {
-  close_overlay_unless_superseded(kOverlayCloseAfterCommand, overlay_generation());
-}
-
 void close_overlay_after_mic_error() {
   sleep_for(1500ms);
   send_idle();

@@ -8,7 +8,7 @@
 #include <random>
 #include <variant>
 
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "audio_fixture.h"
 #include "core/log.h"
 #include "support/speech.h"

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -13,7 +14,7 @@
 
 #include "audio/internal/capture.h"
 #include "audio/internal/state.h"
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "vad/internal/vad_seam.h"
@@ -72,6 +73,20 @@ inline std::vector<std::string> vad_log_lines(const LogCapture& logs) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// Capture's two calls up to the sessions, counted. Its handle is filled once per process, so every
+// test installs these same counters and sets them to zero itself.
+struct CallsUp {
+  std::atomic<int> session_ends{0};
+  std::atomic<int> device_losses{0};
+};
+inline CallsUp& counted_calls_up() {
+  static CallsUp counts;
+  static const bool installed = init_capture_app_handle(
+      {.end_session = [] { ++counted_calls_up().session_ends; }, .device_lost = [] { ++counted_calls_up().device_losses; }});
+  (void)installed;
+  return counts;
 }
 
 class AudioTest : public ::testing::Test {

@@ -22,15 +22,14 @@ class AutoStop : public AudioTest {
   void SetUp() override {
     AudioTest::SetUp();
     install_peak_vad_model();
-    set_session_end_action([this] { ++ends_; });
+    ends_ = 0;
   }
   void TearDown() override {
     AudioTest::TearDown();
-    set_session_end_action(nullptr);
     install_scripted_vad_model(std::nullopt);
   }
 
-  std::atomic<int> ends_{0};
+  std::atomic<int>& ends_ = counted_calls_up().session_ends;
 };
 
 const std::vector<float> kSpeech(512, 0.5f);

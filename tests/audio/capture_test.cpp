@@ -128,11 +128,10 @@ TEST_F(WarmStream, LostMicrophoneDuringARecording) {
   ASSERT_TRUE(ensure_warm_stream(audio_, std::nullopt));
   audio_.is_recording->store(true);
   (*audio_.recording->lock())->assign(100, 0.5f);
-  int sessions_told = 0;
-  set_device_lost_action([&] { ++sessions_told; });
+  auto& sessions_told = counted_calls_up().device_losses;
+  sessions_told = 0;
 
   ASSERT_TRUE(fake::raise_capture_error({platform::CaptureErrorKind::DeviceNotAvailable, "Entity killed"}));
-  set_device_lost_action(nullptr);
   EXPECT_FALSE(audio_.is_recording->load());
   EXPECT_TRUE(fake::capture_streams().at(0).released);
   EXPECT_EQ(recording_size(audio_), 100u);  // what was recorded stays for the session end
@@ -140,7 +139,7 @@ TEST_F(WarmStream, LostMicrophoneDuringARecording) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].name, "audio-device-disconnected");
   EXPECT_EQ(events[0].payload_json, "\"Entity killed\"");
-  EXPECT_EQ(sessions_told, 1);  // the session's overlay notice (its own test: tests/dictation)
+  EXPECT_EQ(sessions_told.load(), 1);  // the session's overlay notice (its own test: tests/dictation)
   EXPECT_TRUE(logs.contains_text("Microphone disconnected mid-recording"));
 
   // The next start rebuilds, even for the same name.

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "audio/internal/resampler.h"
+#include "audio/audio.h"
 
 namespace {
 

@@ -4,6 +4,17 @@
 #include "cloud_transcribe/internal/commands.h"
 #include "platform/fake/control.h"
 #include "support/fake_transcription_server.h"
+#include "cloud_transcribe/cloud_transcribe.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_delete_cloud_api_key = kavel::test::command_row(kavel::cloud_commands(), "delete_cloud_api_key").run;
+const auto cmd_has_cloud_api_key = kavel::test::command_row(kavel::cloud_commands(), "has_cloud_api_key").run;
+const auto cmd_store_cloud_api_key = kavel::test::command_row(kavel::cloud_commands(), "store_cloud_api_key").run;
+const auto cmd_validate_cloud_api_key = kavel::test::command_row(kavel::cloud_commands(), "validate_cloud_api_key").run;
+
+}  // namespace
 
 namespace {
 

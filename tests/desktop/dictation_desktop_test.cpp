@@ -22,7 +22,7 @@
 #include "support/eventually.h"
 #include "support/files.h"
 #include "support/fake_transcription_server.h"
-#include "transcribe/internal/commands.h"
+#include "dictation/dictation.h"
 #include "dictation/internal/job.h"
 
 namespace kavel::test {
@@ -96,7 +96,7 @@ class DesktopDictation : public ::testing::Test {
   // Sends one recording through `trigger_transcribe_audio`; the endpoint answers `transcript`.
   void dictate(const std::string& transcript) {
     server_.answer(200, transcript);
-    const auto& commands = transcribe_commands();
+    const auto& commands = dictation_commands();
     const auto trigger = std::ranges::find(commands, std::string_view("trigger_transcribe_audio"), &CommandSpec::name);
     ASSERT_NE(trigger, commands.end());
     const IpcPayload payload = nlohmann::json{{"samples", std::vector<float>(32000, 0.1f)}, {"modelName", kCloudModel}};

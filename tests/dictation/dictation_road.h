@@ -29,7 +29,7 @@ inline void start_dictation_road(const AppSettings& settings) {
   static std::once_flag started;
   std::call_once(started, [&] {
     register_audio_state();
-    set_session_end_action(end_dictation_session);
+    connect_capture_to_sessions();
     register_settings_state(settings);
     (void)start_transcription_worker();
     init_hook_app_handle();

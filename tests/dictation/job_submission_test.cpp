@@ -4,9 +4,9 @@
 
 #include "platform/fake/control.h"
 #include "settings/settings.h"
-#include "transcribe/internal/commands.h"
 #include "dictation/internal/job.h"
 #include "dictation/internal/worker.h"
+#include "support/command_rows.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ using namespace kavel;
 
 CommandResult trigger(nlohmann::json args) {
   const IpcPayload payload{std::move(args)};
-  return cmd_trigger_transcribe_audio(IpcArgs{"trigger_transcribe_audio", payload});
+  return test::command_row(dictation_commands(), "trigger_transcribe_audio").run(IpcArgs{"trigger_transcribe_audio", payload});
 }
 
 TEST(JobSubmission, BeforeTheChannelExistsNothingIsQueued) {

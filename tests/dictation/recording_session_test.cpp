@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "audio/internal/analysis.h"
+#include "audio/audio.h"
 #include "audio/internal/recording.h"
 #include "audio/audio_fixture.h"
 #include "core/log.h"
@@ -266,8 +266,6 @@ TEST_F(Session, AMicrophoneLostMidwayShowsTheNoticeThenClosesTheOverlay) {
   ASSERT_TRUE(start_session());
   speak(1600, 0.5f);
   ASSERT_TRUE(fake::raise_capture_error({platform::CaptureErrorKind::DeviceNotAvailable, "Entity killed"}));
-  set_device_lost_action(nullptr);
-  set_session_end_action(nullptr);
   EXPECT_TRUE(emitted_state("mic_disconnected"));
   ASSERT_TRUE(eventually([&] { return emitted_state("idle"); }));
   EXPECT_TRUE(overlay_hidden());

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "audio/internal/resampler.h"
+#include "audio/audio.h"
 #include "core/log.h"
 #include "file_transcribe/internal/decode.h"
 #include "file_transcribe/internal/ffmpeg.h"

@@ -13,6 +13,15 @@
 #include "testmodels/whisper_model.h"
 #include "transcribe/internal/whisper_engine.h"
 #include "../models/models_fixture.h"
+#include "models/models.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_queue_audio_files = kavel::test::command_row(kavel::file_transcribe_commands(), "queue_audio_files").run;
+const auto cmd_start_model_download = kavel::test::command_row(kavel::models_commands(), "start_model_download").run;
+
+}  // namespace
 
 namespace {
 

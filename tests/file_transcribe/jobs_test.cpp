@@ -18,6 +18,15 @@
 #include "support/events.h"
 #include "support/eventually.h"
 #include "support/files.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_cancel_audio_file_job = kavel::test::command_row(kavel::file_transcribe_commands(), "cancel_audio_file_job").run;
+const auto cmd_delete_audio_file_job = kavel::test::command_row(kavel::file_transcribe_commands(), "delete_audio_file_job").run;
+const auto cmd_queue_audio_files = kavel::test::command_row(kavel::file_transcribe_commands(), "queue_audio_files").run;
+
+}  // namespace
 
 namespace {
 

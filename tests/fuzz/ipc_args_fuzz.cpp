@@ -11,6 +11,7 @@
 #include "core/command.h"
 #include "core/ipc_args.h"
 #include "fuzz/fuzz_check.h"
+#include "settings/internal/settings_json.h"
 #include "settings/settings.h"
 
 namespace {

@@ -7,6 +7,13 @@
 #include "core/clock.h"
 #include "core/json.h"
 #include "settings/settings_fixture.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_delete_history_entry = kavel::test::command_row(kavel::history_commands(), "delete_history_entry").run;
+
+}  // namespace
 
 namespace kavel {
 namespace {

@@ -13,6 +13,13 @@
 #include "llm/llm.h"
 #include "platform/fake/control.h"
 #include "transcribe/internal/idle.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_get_llm_status = kavel::test::command_row(kavel::llm_commands(), "get_llm_status").run;
+
+}  // namespace
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "loopback.h"
 #include "mcp/mcp.h"
 #include "mcp_fixture.h"
+#include "settings/internal/settings_json.h"
 #include "settings/settings.h"
 
 namespace kavel {

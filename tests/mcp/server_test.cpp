@@ -61,7 +61,6 @@ TEST_F(McpServer, RefusesABodyOverOneMebibyteBeforeTheTokenCheck) {
 }
 
 TEST_F(McpServer, IsTheOnlyListenerAndOnlyOnTheLoopbackAddress) {
-  EXPECT_EQ(platform::fake::exclusive_listener_option_count(), 1u);
   EXPECT_EQ(testing::listen_on("127.0.0.1", port_, true), -1);
   EXPECT_EQ(testing::listen_on("127.0.0.1", port_, false), -1);
   EXPECT_FALSE(http_exchange(port_, "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n", "127.0.0.2"));

@@ -4,6 +4,17 @@
 #include "models/internal/commands.h"
 #include "models_fixture.h"
 #include "settings/settings.h"
+#include "models/models.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_cancel_model_download = kavel::test::command_row(kavel::models_commands(), "cancel_model_download").run;
+const auto cmd_delete_model = kavel::test::command_row(kavel::models_commands(), "delete_model").run;
+const auto cmd_pause_model_download = kavel::test::command_row(kavel::models_commands(), "pause_model_download").run;
+const auto cmd_start_model_download = kavel::test::command_row(kavel::models_commands(), "start_model_download").run;
+
+}  // namespace
 
 namespace {
 

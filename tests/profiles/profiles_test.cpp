@@ -3,6 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_fixture.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_delete_app_profile = kavel::test::command_row(kavel::profiles_commands(), "delete_app_profile").run_with_settings;
+const auto cmd_delete_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "delete_cleanup_profile").run_with_settings;
+const auto cmd_save_app_profile = kavel::test::command_row(kavel::profiles_commands(), "save_app_profile").run_with_settings;
+const auto cmd_save_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "save_cleanup_profile").run_with_settings;
+const auto cmd_set_active_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "set_active_cleanup_profile").run_with_settings;
+
+}  // namespace
 
 namespace kavel {
 namespace {

@@ -8,6 +8,16 @@
 
 #include "core/json.h"
 #include "settings/settings_fixture.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_set_autostart = kavel::test::command_row(kavel::settings_commands(), "set_autostart").run_with_settings;
+const auto cmd_update_language = kavel::test::command_row(kavel::settings_commands(), "update_language").run_with_settings;
+const auto cmd_update_punctuation_density_setting = kavel::test::command_row(kavel::settings_commands(), "update_punctuation_density_setting").run_with_settings;
+const auto cmd_update_whisper_mode = kavel::test::command_row(kavel::settings_commands(), "update_whisper_mode").run_with_settings;
+
+}  // namespace
 
 namespace kavel {
 namespace {

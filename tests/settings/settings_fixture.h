@@ -17,6 +17,8 @@
 #include "core/log.h"
 #include "platform/fake/control.h"
 #include "core/command.h"
+#include "settings/internal/commands.h"
+#include "settings/internal/settings_json.h"
 #include "settings/settings.h"
 #include "support/files.h"
 

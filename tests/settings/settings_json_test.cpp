@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "settings/internal/settings_json.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "settings/settings.h"
 #include "support/files.h"
 
 namespace kavel {

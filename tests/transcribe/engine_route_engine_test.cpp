@@ -12,9 +12,7 @@
 #include "platform/fake/control.h"
 #include "support/fake_transcription_server.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/internal/engine_log.h"
-#include "transcribe/internal/engine_route.h"
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 #include "transcribe/internal/whisper_engine.h"
 
 namespace {

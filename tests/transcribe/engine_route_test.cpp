@@ -1,7 +1,7 @@
 // Which engine a job goes to, by model name and engine preference.
 #include <gtest/gtest.h>
 
-#include "transcribe/internal/engine_route.h"
+#include "transcribe/transcribe.h"
 
 namespace {
 

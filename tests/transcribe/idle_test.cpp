@@ -8,8 +8,15 @@
 #include "platform/fake/control.h"
 #include "transcribe/internal/commands.h"
 #include "transcribe/internal/idle.h"
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 #include "transcribe/internal/whisper_engine.h"
+#include "support/command_rows.h"
+
+namespace {
+
+const auto cmd_update_idle_timeout = kavel::test::command_row(kavel::transcribe_commands(), "update_idle_timeout").run;
+
+}  // namespace
 
 namespace {
 

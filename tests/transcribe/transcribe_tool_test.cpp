@@ -14,8 +14,7 @@
 #include "platform/fake/control.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/internal/engine_log.h"
-#include "transcribe/internal/unload.h"
+#include "transcribe/transcribe.h"
 #include "transcribe_cli/transcribe_tool.h"
 
 namespace {

@@ -15,10 +15,9 @@
 #include "platform/fake/control.h"
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
-#include "transcribe/internal/engine_log.h"
+#include "transcribe/transcribe.h"
 #include "transcribe/internal/engine_settings.h"
 #include "transcribe/internal/idle.h"
-#include "transcribe/internal/unload.h"
 #include "transcribe/internal/whisper_engine.h"
 
 namespace {

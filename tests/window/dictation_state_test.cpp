@@ -92,6 +92,11 @@ TEST_F(DictationStateEvent, FailuresAreReturnedAndNothingIsSent) {
   EXPECT_TRUE(fake::emitted_events().empty());
 }
 
+// The body of start_overlay_closer's thread, on a thread the test owns.
+void closer_bound_now(std::chrono::milliseconds delay) {
+  kavel::close_overlay_unless_superseded(delay, kavel::overlay_generation());
+}
+
 struct CloserCase {
   const char* label;
   void (*closer)();
@@ -127,16 +132,16 @@ TEST_P(OverlayClosers, WaitTheirDelayThenHideAndSendIdleInTheirOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Closers, OverlayClosers,
-                         testing::Values(CloserCase{"after_done", kavel::close_overlay_after_done, 800ms, false},
-                                         CloserCase{"after_error", kavel::close_overlay_after_error, 1500ms, false},
-                                         CloserCase{"after_command", kavel::close_overlay_after_command, 1200ms, false},
+                         testing::Values(CloserCase{"after_done", [] { closer_bound_now(kavel::kOverlayCloseAfterDone); }, 800ms, false},
+                                         CloserCase{"after_error", [] { closer_bound_now(kavel::kOverlayCloseAfterError); }, 1500ms, false},
+                                         CloserCase{"after_command", [] { closer_bound_now(kavel::kOverlayCloseAfterCommand); }, 1200ms, false},
                                          CloserCase{"after_mic_error", kavel::close_overlay_after_mic_error, 1500ms,
                                                     true}),
                          [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(ShellFake, CloserWithoutAnOverlayStillSendsIdle) {
   kavel::VirtualClock clock;
-  std::thread closer(kavel::close_overlay_after_done);
+  std::thread closer([] { closer_bound_now(kavel::kOverlayCloseAfterDone); });
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   clock.advance(800ms);
   closer.join();

@@ -7,6 +7,14 @@ platform headers are split into). A module may include any header of another mod
 the files under an `internal/` folder, which only the module itself includes. The modules'
 includes must not form a cycle.
 
+A module's public header (src/<module>/<module>.h) declares what other modules use; it does not
+pass its own internal headers on, so it includes none of them (EXCEPTIONS below lists any that
+must, with the reason).
+
+Operating-system headers (POSIX, sockets, run-time loading) are included only by the layers that
+stand for the operating system: src/os (the process), src/platform/net (loopback sockets) and
+src/platform/linux (every other service).
+
 Usage: check_includes.py SRC_DIR; prints every finding and exits 1 when there is one.
 """
 import pathlib
@@ -14,6 +22,14 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+SYSTEM_HEADERS = re.compile(
+    r"^(unistd|fcntl|dlfcn|pthread|poll|signal|netdb|pwd|spawn|termios|execinfo|link|sched|ucontext)\.h$"
+    r"|^(sys|netinet|arpa)/")
+SYSTEM_LAYERS = {"os", "platform/net", "platform/linux"}
+
+# Public headers allowed to include one of their own internal headers: {(module, header): reason}.
+EXCEPTIONS: dict[tuple[str, str], str] = {}
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
 
 
@@ -26,6 +42,11 @@ def module_of(relative: pathlib.PurePosixPath) -> str:
 
 def is_internal(relative: pathlib.PurePosixPath) -> bool:
     return "internal" in relative.parts[:-1]
+
+
+def is_public_header(relative: pathlib.PurePosixPath) -> bool:
+    parts = relative.parts
+    return len(parts) == 2 and parts[1] == f"{parts[0]}.h"
 
 
 def find_cycle(graph: dict[str, set[str]]) -> list[str] | None:
@@ -63,12 +84,21 @@ def check(src: pathlib.Path) -> list[str]:
             continue
         relative = pathlib.PurePosixPath(file.relative_to(src).as_posix())
         own = module_of(relative)
-        for target in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+        text = file.read_text(encoding="utf-8", errors="replace")
+        if own not in SYSTEM_LAYERS:
+            for target in SYSTEM_INCLUDE.findall(text):
+                if SYSTEM_HEADERS.search(target):
+                    findings.append(f"{relative}: includes <{target}>, an operating-system header outside "
+                                    "src/os, src/platform/net and src/platform/linux")
+        for target in INCLUDE.findall(text):
             included = pathlib.PurePosixPath(target)
             if len(included.parts) < 2 or not (src / included).is_file():
                 continue  # a header of the same folder or of a library
             other = module_of(included)
             if other == own:
+                if is_public_header(relative) and is_internal(included) and (own, target) not in EXCEPTIONS:
+                    findings.append(f"{relative}: the public header includes {target}, an internal header of "
+                                    "its own module (declare what other modules use in the public header)")
                 continue
             graph.setdefault(own, set()).add(other)
             if is_internal(included):

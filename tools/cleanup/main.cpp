@@ -22,6 +22,7 @@
 
 #include "cleanup/cleanup.h"
 #include "core/json.h"
+#include "settings/internal/settings_json.h"
 #include "settings/settings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "transcribe/internal/engine_log.h"
+#include "transcribe/transcribe.h"
 #include "transcribe_cli/transcribe_tool.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // Every native command the front end can call, one function each, with the argument keys the
 // native side reads. Setters reply null and emit nothing: callers re-read the settings after them
-// (see settings.svelte.js).
+// (see refreshSettings in app.svelte.js).
 import { invoke } from "./bridge.js";
 
 // Windows

@@ -34,11 +34,6 @@ bool capture_format_accepted(platform::CaptureSampleFormat format);
 // The data callback's work: convert, offer without waiting, count and warn on a refusal.
 void on_capture_data(platform::CaptureSampleFormat format, const FrameSender& frames, std::span<const std::byte> raw);
 
-// Opens the stream on `device_name` (absent or blank: the default device) unless the open stream
-// already serves exactly that name. On failure `is_recording` is cleared and the engine is left
-// closed.
-std::expected<void, std::string> ensure_warm_stream(AudioState& audio, const std::optional<std::string>& device_name);
-
 // What a stream's error notification is given.
 struct CaptureErrorContext {
   std::shared_ptr<std::atomic<bool>> is_recording;
@@ -49,8 +44,5 @@ struct CaptureErrorContext {
 // A lost device releases the stream (so the next start rebuilds); only during a recording does
 // it also tell the front end. Any other error is a passing glitch.
 void on_capture_stream_error(const CaptureErrorContext& context, const platform::CaptureError& error);
-
-// The default capture device's name, when there is one.
-std::optional<std::string> default_input_device_name();
 
 }  // namespace kavel

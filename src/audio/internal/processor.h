@@ -14,7 +14,7 @@
 
 #include "audio/internal/auto_stop.h"
 #include "audio/internal/capture.h"
-#include "audio/internal/resampler.h"
+#include "audio/audio.h"
 #include "audio/internal/state.h"
 #include "core/clock.h"
 

@@ -1,16 +1,11 @@
 // The capture engine's shared state: one AudioState per process, registered at start-up and
-// found by every thread that starts, stops or reads a recording.
-//
-//   AudioState& audio = register_audio_state();   // once, at start-up
-//   ensure_warm_stream(audio, mic, ...)            // audio/internal/capture.h: the warm stream
-//   begin_recording(audio, mic, auto_stop, serial) // audio/internal/recording.h: the switch
+// found by every thread that starts, stops or reads a recording (the calls on it: audio/audio.h).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -18,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "core/locks.h"
 #include "platform/audio_capture.h"
 
 namespace kavel {
 
-inline constexpr std::string_view kAudioLogTarget = "kavel_lib::audio";
 inline constexpr std::size_t kPrerollMaxSamples = 4'800'000;  // 300 s at 16 kHz
 inline constexpr std::size_t kRecordingMaxSamples = 4'800'000;
 inline constexpr std::size_t kPrerollSeedSamples = 8000;  // 500 ms at 16 kHz
@@ -76,22 +71,14 @@ struct AudioState {
   std::shared_ptr<RecordingHandover> handover = std::make_shared<RecordingHandover>();
 };
 
-// The process-wide slot: registered once at start-up (a second call returns the first state).
-AudioState& register_audio_state();
-AudioState* find_audio_state();
-
 // The last min(length, 8000) samples of the ring, oldest first. The caller holds the lock.
 std::vector<float> copy_preroll_tail(const PreRollBuffer& preroll);
 
-// What an auto-stop does: end the running session. The shortcut module installs it at start-up
-// (capture cannot reach the session end without a module cycle); unset, auto-stop only logs.
-void set_session_end_action(std::function<void()> action);
+// What capture asks of the sessions above it, through the handle set-up filled
+// (init_capture_app_handle): an auto-stop ends the running session; a microphone lost during a
+// recording tells that recording's session (the overlay's notice). Without a handle, an auto-stop
+// only logs and a loss only sends "audio-device-disconnected".
 void run_session_end_action();
-
-// What a microphone lost during a recording does to that recording's session (the overlay's
-// notice): the session module installs it at start-up; unset, the loss only sends
-// "audio-device-disconnected".
-void set_device_lost_action(std::function<void()> action);
 void run_device_lost_action();
 
 }  // namespace kavel

@@ -51,6 +51,7 @@ void forget_registered_shortcuts();
 std::expected<platform::Shortcut, std::string> service_shortcut(std::string_view text);
 
 // IPC command update_hotkey (newHotkey): validates, registers and saves the primary shortcut.
-CommandResult cmd_update_hotkey(SettingsState& state, const IpcArgs& args);
+inline constexpr ArgSpec kUpdateHotkeyArgs[] = {{"newHotkey", ArgKind::String}};
+CommandResult update_hotkey(SettingsState& state, const CommandArgs& args);
 
 }  // namespace kavel

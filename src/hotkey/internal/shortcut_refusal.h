@@ -20,6 +20,7 @@ std::optional<std::string> shortcut_refusal(const AppSettings& settings, std::st
 
 // IPC command check_shortcut (shortcut, role): null when the recorder may take the shortcut,
 // otherwise the reason as text (the parser's error for an invalid one). Changes nothing.
-CommandResult cmd_check_shortcut(SettingsState& state, const IpcArgs& args);
+inline constexpr ArgSpec kCheckShortcutArgs[] = {{"shortcut", ArgKind::String}, {"role", ArgKind::String}};
+CommandResult check_shortcut(SettingsState& state, const CommandArgs& args);
 
 }  // namespace kavel

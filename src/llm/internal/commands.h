@@ -4,7 +4,6 @@
 
 namespace kavel {
 
-CommandResult cmd_get_llm_status(const IpcArgs& args);
 CommandResult cmd_unload_llm(const IpcArgs& args);
 
 }  // namespace kavel

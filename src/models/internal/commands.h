@@ -6,9 +6,5 @@
 namespace kavel {
 
 CommandResult cmd_list_available_models(const IpcArgs& args);  // -> [ModelInfo, ...]
-CommandResult cmd_start_model_download(const IpcArgs& args);    // modelId -> null
-CommandResult cmd_pause_model_download(const IpcArgs& args);    // modelId -> null
-CommandResult cmd_cancel_model_download(const IpcArgs& args);   // modelId -> null
-CommandResult cmd_delete_model(const IpcArgs& args);            // modelId -> null
 
 }  // namespace kavel

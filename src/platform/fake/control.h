@@ -147,11 +147,6 @@ void set_working_set_bytes(std::optional<std::uint64_t> bytes);
 std::size_t empty_working_set_count();
 void set_processor_counts(std::optional<unsigned> physical, unsigned logical);
 
-// ---- Listening sockets (platform/sockets.h) ----
-// The double sets the real options (tests listen on real loopback sockets) and counts the calls.
-void reset_sockets();
-std::size_t exclusive_listener_option_count();
-
 // ---- shell ----------------------------------------------------------------------------------
 
 struct EmittedEvent {

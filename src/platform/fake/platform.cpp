@@ -19,7 +19,6 @@ void reset_all() {
   reset_shell();
   reset_desktop();
   reset_audio_capture();
-  reset_sockets();
   reset_keyboard();
   reset_clipboard();
   reset_processes();

@@ -20,12 +20,16 @@
 #include <span>
 #include <string_view>
 
-#include "platform/sockets.h"
-
 namespace kavel::platform {
 
-// A socket bound to 127.0.0.1:`port` and listening, made the only listener of that address (see
-// set_exclusive_listener_options), with room for a burst of connections waiting to be accepted.
+// A native socket handle (a file descriptor here, a SOCKET on Windows).
+using NativeSocket = std::intptr_t;
+
+// A socket bound to 127.0.0.1:`port` and listening, made the only listener of that address while
+// still letting a restarted server bind the address that connections of the previous one hold in
+// TIME_WAIT (Linux: SO_REUSEADDR alone, which refuses a second listener, unlike SO_REUSEPORT;
+// Windows: SO_EXCLUSIVEADDRUSE; a failure to set it leaves the system's defaults, which only make
+// a restart wait), with room for a burst of connections waiting to be accepted.
 // On failure, the system's error code.
 std::expected<NativeSocket, int> listen_on_loopback(std::uint16_t port);
 

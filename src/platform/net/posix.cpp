@@ -18,6 +18,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kListenBacklog = 128;
 
+void set_exclusive_listener_options(int socket) {
+  const int yes = 1;
+  (void)::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
 // Waits until `socket` is ready for `events` or `deadline` passes; false at the deadline or on a
 // failure of the wait itself.
 bool wait_for(NativeSocket socket, short events, Clock::time_point deadline) {

@@ -11,50 +11,41 @@
 #include <span>
 
 #include "core/command.h"
-#include "settings/internal/state.h"
+#include "settings/settings.h"
 
 namespace kavel {
 
-// ---- preferences ----
+// ---- preferences (preference_commands.cpp) ----
+// get_settings, update_dictation_mode (mode), update_mic_device (deviceName?),
+// update_inference_engine (engine), toggle_pause (-> new is_paused), update_injection_method
+// (method), complete_onboarding, reset_onboarding, is_autostart_enabled (-> bool), set_autostart
+// (enabled), update_cleanup_toggles, update_language (language).
+std::span<const CommandSpec> settings_preference_commands();
 CommandResult cmd_get_settings(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_dictation_mode(SettingsState& state, const IpcArgs& args);       // mode
-CommandResult cmd_update_mic_device(SettingsState& state, const IpcArgs& args);           // deviceName?
-CommandResult cmd_update_inference_engine(SettingsState& state, const IpcArgs& args);     // engine
-CommandResult cmd_toggle_pause(SettingsState& state, const IpcArgs& args);                // -> new is_paused
-CommandResult cmd_update_injection_method(SettingsState& state, const IpcArgs& args);     // method
 CommandResult cmd_complete_onboarding(SettingsState& state, const IpcArgs& args);
 CommandResult cmd_reset_onboarding(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_is_autostart_enabled(const IpcArgs& args);                              // -> bool
-CommandResult cmd_set_autostart(SettingsState& state, const IpcArgs& args);               // enabled
-CommandResult cmd_update_cleanup_toggles(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_language(SettingsState& state, const IpcArgs& args);             // language
+CommandResult cmd_is_autostart_enabled(const IpcArgs& args);
 
-// ---- formatting and overlay ----
-CommandResult cmd_update_overlay_style(SettingsState& state, const IpcArgs& args);        // style
-CommandResult cmd_update_overlay_theme(SettingsState& state, const IpcArgs& args);        // theme
-CommandResult cmd_update_overlay_show_timer(SettingsState& state, const IpcArgs& args);   // show
-CommandResult cmd_update_whisper_mode(SettingsState& state, const IpcArgs& args);         // enabled, sensitivity?
-CommandResult cmd_update_transform_settings(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_developer_settings(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_translation_settings(SettingsState& state, const IpcArgs& args);
-CommandResult cmd_update_punctuation_density_setting(SettingsState& state, const IpcArgs& args);
+// ---- formatting and overlay (formatting_commands.cpp) ----
+// update_overlay_style (style), update_overlay_theme (theme), update_overlay_show_timer (show),
+// update_whisper_mode (enabled, sensitivity?), update_transform_settings,
+// update_developer_settings, update_translation_settings, update_punctuation_density_setting.
+std::span<const CommandSpec> settings_formatting_commands();
 
-// ---- dictionary and snippets ----
-// New ids are "dict-"/"snip-" and the Unix time in milliseconds, moved on to the next
-// millisecond not yet used by an entry of the list, so no two entries share an id.
-CommandResult cmd_add_dictionary_entry(SettingsState& state, const IpcArgs& args);     // from, to -> entry
-CommandResult cmd_update_dictionary_entry(SettingsState& state, const IpcArgs& args);  // id, from, to
-CommandResult cmd_delete_dictionary_entry(SettingsState& state, const IpcArgs& args);  // id
-CommandResult cmd_add_snippet_entry(SettingsState& state, const IpcArgs& args);        // trigger, replacement -> entry
-CommandResult cmd_update_snippet_entry(SettingsState& state, const IpcArgs& args);     // id, trigger, replacement
-CommandResult cmd_delete_snippet_entry(SettingsState& state, const IpcArgs& args);     // id
+// ---- dictionary and snippets (list_commands.cpp) ----
+// add_dictionary_entry (from, to -> entry), update_dictionary_entry (id, from, to),
+// delete_dictionary_entry (id), add_snippet_entry (trigger, replacement -> entry),
+// update_snippet_entry (id, trigger, replacement), delete_snippet_entry (id). New ids are
+// "dict-"/"snip-" and the Unix time in milliseconds, moved on to the next millisecond not yet
+// used by an entry of the list, so no two entries share an id.
+std::span<const CommandSpec> settings_list_commands();
 
 // ---- one-flag switches ----
 // The preferences and formatting switches that read one boolean argument into one field and log
 // one line with its new value (update_sound_cues, update_smart_casing_setting, ...) have no
 // function of their own: each is one row of the flag table in command_bindings.cpp.
 
-// Every command above and every one-flag switch, by its IPC name.
-std::span<const CommandSpec> settings_commands();
+// settings_commands() (settings/settings.h) lists every command above and every one-flag switch;
+// cmd_toggle_pause is declared there too (the tray calls it).
 
 }  // namespace kavel

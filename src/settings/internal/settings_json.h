@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_reader.h"
-#include "settings/internal/app_settings.h"
+#include "settings/settings.h"
 
 namespace kavel {
 
@@ -34,8 +34,7 @@ JsonResult<DictationMode> read_dictation_mode(JsonReader& reader);
 JsonResult<InjectionMethod> read_injection_method(JsonReader& reader);
 JsonResult<DictionaryEntry> read_dictionary_entry(JsonReader& reader);
 JsonResult<SnippetEntry> read_snippet_entry(JsonReader& reader);
-JsonResult<AppProfile> read_app_profile(JsonReader& reader);
-JsonResult<CleanupProfile> read_cleanup_profile(JsonReader& reader);
+// read_app_profile and read_cleanup_profile: settings/settings.h.
 JsonResult<AppSettings> read_settings(JsonReader& reader);
 
 // The whole text of a settings file, or the first error with " at line L column C".

@@ -12,9 +12,6 @@ extern std::atomic<std::uint64_t> MODEL_IDLE_TIMEOUT_SECS;
 // been idle at least the timeout (whole seconds since its last use).
 void model_idle_watcher_tick();
 
-// Body of "kavel-whisper-idle-watcher": one tick every 5 seconds. Never returns.
-[[noreturn]] void model_idle_watcher_loop();
-
 // ---- memory commands ----
 
 // The working set of this process in MiB.

@@ -16,6 +16,7 @@
 
 #include "core/clock.h"
 #include "core/locks.h"
+#include "transcribe/transcribe.h"
 
 struct whisper_context;
 struct whisper_state;
@@ -62,22 +63,6 @@ extern PoisonableMutex<std::optional<MonoClock::time_point>> WHISPER_LAST_USED;
 // A context from a model file with flash attention and token-level alignment off, GPU device 0.
 // Fails with "Failed to create a new whisper context." when whisper.cpp refuses the file.
 std::expected<WhisperModelHandle, std::string> create_whisper_context(const std::string& model_path_utf8, bool use_gpu);
-
-// Recognises 16 kHz mono samples: the trimmed transcript or an English error text. An empty
-// buffer gives the empty text without touching the model. Once a model is loaded it serves
-// whatever path is passed, until unloaded; a missing or unreadable model file falls back to the
-// default model.
-std::expected<std::string, std::string> transcribe_with_whisper(std::span<const float> samples,
-                                                                const std::filesystem::path& model_path,
-                                                                std::optional<std::string_view> language);
-
-// Whether a failed run had no model to work with, told apart by the error texts above: the file
-// is missing (also after the fallback to the default model), or no model file could be loaded.
-enum class WhisperFailure { MissingModel, UnloadableModel, Other };
-WhisperFailure whisper_failure_kind(std::string_view error);
-
-// The working set of this process in MiB; 0.0 when it cannot be read.
-double process_working_set_mb();
 
 // Fixes the decoding thread count for developer tools that compare thread counts; none restores
 // the count derived from the processor cores.
