@@ -60,5 +60,20 @@ TEST(McpMessage, ParsesOneValueNestedBelow128Levels) {
   EXPECT_FALSE(parse_mcp_message("{\"method\":\"ping\"} // comment"));
 }
 
+// An array of `count` - 1 numbers: `count` values with the array itself.
+std::string values(std::size_t count) {
+  std::string out = "[0";
+  for (std::size_t i = 2; i < count; ++i) out += ",0";
+  return out + "]";
+}
+
+TEST(McpMessage, ParsesAtMostTenThousandValues) {
+  EXPECT_TRUE(parse_mcp_message(values(10000)));
+  EXPECT_FALSE(parse_mcp_message(values(10001)));
+  EXPECT_TRUE(parse_mcp_message(R"({"id":)" + values(9998) + R"(,"method":"ping"})"));  // keys are not values
+  EXPECT_FALSE(parse_mcp_message(R"({"id":)" + values(9999) + R"(,"method":"ping"})"));
+  EXPECT_FALSE(parse_mcp_message(values(500000)));
+}
+
 }  // namespace
 }  // namespace kavel

@@ -12,7 +12,8 @@ namespace kavel {
 nlohmann::json handle_mcp_jsonrpc(std::string_view method, const nlohmann::json& params, const nlohmann::json& id);
 
 // Parses a request body: one JSON value with valid UTF-8 strings, nested fewer than 128 levels,
-// white space allowed after it. None on any fault.
+// of at most 10,000 values (arrays, objects and the values inside them), white space allowed after
+// it. None on any fault.
 std::optional<nlohmann::json> parse_mcp_message(std::string_view body);
 
 }  // namespace kavel
