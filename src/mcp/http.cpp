@@ -83,7 +83,7 @@ McpHttpReply answer_mcp_message(std::string_view body) {
     if (const auto found = message->find("params"); found != message->end()) params = std::move(*found);
   }
   message.reset();
-  return json_reply(200, handle_mcp_jsonrpc(method, params, id));
+  return {200, std::string(kJson), handle_mcp_jsonrpc_text(method, params, id)};
 }
 
 std::optional<McpHttpReply> admit_mcp_request(std::string_view target, const McpHeaders& headers, std::uint16_t port) {

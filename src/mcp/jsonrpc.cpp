@@ -21,16 +21,25 @@ json initialize_result() {
           {"serverInfo", {{"name", "kavel-desktop-mcp"}, {"version", "0.2.0"}}}};
 }
 
-json tools_call(const json& params, const json& id) {
+struct ToolCall {
   std::string name;
   json arguments = json::object();
+};
+
+ToolCall tool_call_of(const json& params) {
+  ToolCall call;
   if (params.is_object()) {
     if (const auto found = params.find("name"); found != params.end() && found->is_string()) {
-      name = found->get<std::string>();
+      call.name = found->get<std::string>();
     }
-    if (const auto found = params.find("arguments"); found != params.end()) arguments = *found;
+    if (const auto found = params.find("arguments"); found != params.end()) call.arguments = *found;
   }
-  return call_mcp_tool(name, arguments, id);
+  return call;
+}
+
+json tools_call(const json& params, const json& id) {
+  const ToolCall call = tool_call_of(params);
+  return call_mcp_tool(call.name, call.arguments, id);
 }
 
 }  // namespace
@@ -41,6 +50,14 @@ json handle_mcp_jsonrpc(std::string_view method, const json& params, const json&
   if (method == "tools/list") return jsonrpc_result(id, {{"tools", mcp_tool_list()}});
   if (method == "tools/call") return tools_call(params, id);
   return jsonrpc_error(id, -32601, fmt::format("Method not found: {}", method));
+}
+
+std::string handle_mcp_jsonrpc_text(std::string_view method, const json& params, const json& id) {
+  if (method == "tools/call") {
+    const ToolCall call = tool_call_of(params);
+    return mcp_tool_reply_text(call.name, call.arguments, id);
+  }
+  return mcp_json_text(handle_mcp_jsonrpc(method, params, id));
 }
 
 std::optional<json> parse_mcp_message(std::string_view body) {

@@ -40,6 +40,7 @@ TEST_F(McpMethods, AnswerEachMethodWithSortedCompactReplies) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mcp_json_text(handle_mcp_jsonrpc(c.method, c.params, c.id)), c.reply) << c.method;
+    EXPECT_EQ(handle_mcp_jsonrpc_text(c.method, c.params, c.id), c.reply) << c.method;
   }
   EXPECT_EQ(handle_mcp_jsonrpc("tools/list", json::object(), 4).at("result").at("tools"), mcp_tool_list());
 }
