@@ -48,7 +48,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
   echo "fuzz: $t for ${seconds}s" >&2
   # -timeout: one input running this long (seconds) is a finding too (a hang in a pattern, say).
+  # A target that must reach inputs longer than libFuzzer's default says so in a line of its source:
+  # "// libFuzzer: -max_len=N".
+  read -ra target_flags < <(sed -n 's|^// libFuzzer: ||p' "$root/tests/fuzz/${t}_fuzz.cpp")
   "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "${target_flags[@]}" \
     -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" \
     >"$build/fuzz-$t.log" 2>&1
   rc=$?

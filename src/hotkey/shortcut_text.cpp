@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/strings.h"
 #include "core/unicode.h"
 #include "platform/global_shortcuts.h"
 #include "platform/key_codes.h"
@@ -14,20 +15,13 @@ namespace {
 
 namespace key = platform::key;
 
-bool equals_ascii_nocase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::string_view normalized_alias(std::string_view part) {
   static constexpr std::pair<std::string_view, std::string_view> kAliases[] = {
       {"alt", "Alt"},     {"ctrl", "Ctrl"},       {"control", "Ctrl"},     {"shift", "Shift"},
       {"win", "Super"},   {"caps", "CapsLock"},   {"capslock", "CapsLock"}, {"spacebar", "Space"},
   };
   for (const auto& [alias, spelling] : kAliases) {
-    if (equals_ascii_nocase(part, alias)) return spelling;
+    if (equals_ignoring_ascii_case(part, alias)) return spelling;
   }
   return part;
 }

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "mcp/mcp.h"
+#include "mcp/internal/lifecycle.h"
 #include "mcp/internal/token.h"
 #include "settings/settings.h"
 
@@ -72,24 +73,18 @@ CommandResult toggle_mcp_server(const CommandArgs& args) {
   return server_info_reply();
 }
 
-// Saves the new port; a running server moves to it at once (stopped, then started there), so the
-// address the page shows is the one agents can reach.
+// A running server moves to the new port first (bound there before the old listener closes), so
+// that the address the page shows is the one agents can reach; when the new port cannot be bound,
+// the server stays where it was and nothing is saved.
 CommandResult update_mcp_port(SettingsState& state, const CommandArgs& args) {
   const std::uint64_t requested = args.u64("port");
   if (requested == 0 || requested > 65535) return std::unexpected("The MCP port must be a number from 1 to 65535");
   const auto port = static_cast<std::uint16_t>(requested);
-  std::uint16_t previous = 0;
-  auto snapshot = change_settings(state, [&](AppSettings& settings) {
-    previous = settings.mcp_port;
-    settings.mcp_port = port;
-  });
+  if (auto moved = move_mcp_server(port); !moved) return std::unexpected(moved.error());
+  auto snapshot = change_settings(state, [port](AppSettings& settings) { settings.mcp_port = port; });
   if (!snapshot) return std::unexpected(std::move(snapshot.error()));
   (void)save_settings(*snapshot);
   log_info("kavel_lib::mcp", "Updated MCP server port", {{"port", fmt::format("{}", port)}});
-  if (port != previous && mcp_server_is_running()) {
-    stop_mcp_server();
-    if (auto started = start_mcp_server(port); !started) return std::unexpected(started.error());
-  }
   return server_info_reply();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "mcp/internal/http_framing.h"
+#include "platform/system.h"
 
 namespace kavel {
 namespace {
@@ -54,6 +55,7 @@ struct Connection {
 
 // Waits for the next request to begin; false when none does.
 bool await_request(Connection& c) {
+  if (c.io.awaiting_head) c.io.awaiting_head(true);
   const auto idle_end = Clock::now() + kIdleConnectionLimit;
   for (;;) {
     c.buffer.erase(0, c.buffer.find_first_not_of("\r\n"));  // empty lines between requests are allowed
@@ -80,21 +82,18 @@ int read_body(Connection& c, const RequestHead& head, Clock::time_point deadline
     case BodyFraming::none:
       return 0;
     case BodyFraming::length:
+      // Room for the whole body at once, and the buffer itself handed over when it holds nothing
+      // else: a large body is in memory once, in one block the size of the body.
+      c.buffer.reserve(head.content_length);
       while (c.buffer.size() < head.content_length) {
         if (const int status = more_of_request(c, deadline)) return status;
       }
-      body = c.buffer.substr(0, head.content_length);
-      c.buffer.erase(0, head.content_length);
-      return 0;
-    case BodyFraming::until_close:
-      for (;;) {
-        if (c.buffer.size() > kMaxBodyBytes) return 413;
-        if (c.peer_ended) break;
-        if (const auto got = c.fill(deadline); got == ReceiveOutcome::timed_out || got == ReceiveOutcome::failed) {
-          return got == ReceiveOutcome::timed_out ? 408 : kBroken;
-        }
+      if (c.buffer.size() == head.content_length) {
+        body = std::exchange(c.buffer, {});
+      } else {
+        body = c.buffer.substr(0, head.content_length);
+        c.buffer.erase(0, head.content_length);
       }
-      body = std::exchange(c.buffer, {});
       return 0;
     case BodyFraming::chunked: {
       ChunkedBody chunked;
@@ -112,6 +111,47 @@ int read_body(Connection& c, const RequestHead& head, Clock::time_point deadline
   return 0;
 }
 
+// A burst that took at least this much is followed by handing the freed memory back to the system.
+constexpr std::size_t kTrimAfterBurstBytes = 4 * 1024 * 1024;
+
+// A request's share of the budget, given back when it ends.
+struct Reservation {
+  RequestMemoryBudget* budget = nullptr;
+  std::size_t bytes = 0;
+
+  Reservation() = default;
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+  ~Reservation() {
+    if (budget == nullptr || bytes == 0) return;
+    bool burst_ended = false;
+    {
+      std::lock_guard lock(budget->mutex);
+      budget->in_use -= bytes;
+      if (budget->in_use == 0) {
+        burst_ended = budget->burst_peak >= kTrimAfterBurstBytes;
+        budget->burst_peak = 0;
+      }
+    }
+    budget->freed.notify_all();
+    if (burst_ended) platform::empty_process_working_set();
+  }
+
+  // False when no room was made before `deadline`.
+  bool take(RequestMemoryBudget* from, std::size_t share, Clock::time_point deadline) {
+    if (from == nullptr || share == 0) return true;
+    share = std::min(share, from->capacity);
+    std::unique_lock lock(from->mutex);
+    const bool room = from->freed.wait_until(lock, deadline, [&] { return from->in_use + share <= from->capacity; });
+    if (!room) return false;
+    from->in_use += share;
+    from->burst_peak = std::max(from->burst_peak, from->in_use);
+    budget = from;
+    bytes = share;
+    return true;
+  }
+};
+
 // Sends the reply; true when the connection carries on.
 bool respond(Connection& c, const McpHttpReply& reply, bool keep_alive, bool with_body) {
   keep_alive = keep_alive && !c.io.stopping();
@@ -125,7 +165,7 @@ bool refuse(Connection& c, int status) {
 }
 
 // Serves the request that has begun in the buffer; true when the connection carries on.
-bool serve_request(Connection& c, const McpRequestHandlers& handlers) {
+bool serve_request(Connection& c, const McpRequestHandlers& handlers, RequestMemoryBudget* budget) {
   const auto deadline = Clock::now() + kRequestDeadline;
   HeadRead read = read_request_head(c.buffer);
   std::size_t read_at = c.buffer.size();
@@ -137,6 +177,7 @@ bool serve_request(Connection& c, const McpRequestHandlers& handlers) {
     read = read_request_head(c.buffer);
     read_at = c.buffer.size();
   }
+  if (c.io.awaiting_head) c.io.awaiting_head(false);
   if (read.progress == ReadProgress::refused) return refuse(c, read.status);
   const RequestHead& head = read.head;
   c.buffer.erase(0, head.size);
@@ -145,14 +186,28 @@ bool serve_request(Connection& c, const McpRequestHandlers& handlers) {
     // Settled from the head: a body is left unread, so the connection cannot carry on after it.
     return respond(c, *settled, head.keep_alive && head.framing == BodyFraming::none, with_body);
   }
+  // A chunked body's length is known only at its end: it is charged as the largest one.
+  const std::size_t body_bytes = head.framing == BodyFraming::length    ? head.content_length
+                                 : head.framing == BodyFraming::chunked ? kMaxBodyBytes
+                                                                        : 0;
+  Reservation reservation;
+  if (!reservation.take(budget, request_memory_share(body_bytes), deadline)) return refuse(c, 503);
   const bool waits_to_send = head.expect_continue && head.framing != BodyFraming::none && c.buffer.empty() && !c.peer_ended;
   if (waits_to_send && !c.io.write(kContinueReply)) return false;
   std::string body;
   if (const int status = read_body(c, head, deadline, body)) return refuse(c, status);
-  return respond(c, handlers.answer(body), head.keep_alive, with_body);
+  const McpHttpReply reply = handlers.answer(body);
+  std::string().swap(body);
+  return respond(c, reply, head.keep_alive, with_body);
 }
 
 }  // namespace
+
+std::size_t request_memory_share(std::size_t body_bytes) {
+  // Up to the value cap, a message costs at most about this many bytes per byte of its text.
+  constexpr std::size_t kSmallBodyFactor = 32;
+  return std::max(body_bytes, std::min(body_bytes * kSmallBodyFactor, kMaxBodyBytes));
+}
 
 std::string http_reply_bytes(const McpHttpReply& reply, bool keep_alive, bool with_body) {
   std::string out = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reason_phrase(reply.status));
@@ -165,9 +220,9 @@ std::string http_reply_bytes(const McpHttpReply& reply, bool keep_alive, bool wi
   return out;
 }
 
-void serve_mcp_connection(const McpConnectionIo& io, const McpRequestHandlers& handlers) {
+void serve_mcp_connection(const McpConnectionIo& io, const McpRequestHandlers& handlers, RequestMemoryBudget* budget) {
   Connection connection{io, {}, false};
-  while (await_request(connection) && serve_request(connection, handlers)) {
+  while (await_request(connection) && serve_request(connection, handlers, budget)) {
   }
 }
 

@@ -1,10 +1,11 @@
 #include "mcp/internal/http.h"
 
 #include <fmt/format.h>
-#include <openssl/crypto.h>
 
 #include <nlohmann/json.hpp>
 
+#include "core/crypto.h"
+#include "core/strings.h"
 #include "core/unicode.h"
 #include "mcp/internal/jsonrpc.h"
 #include "mcp/internal/token.h"
@@ -27,7 +28,7 @@ json unauthorized_body() {
 
 bool origin_allowed(const McpHeaders& headers, std::uint16_t port) {
   for (const auto& [name, value] : headers) {
-    if (!ascii_iequals(name, "origin")) continue;
+    if (!equals_ignoring_ascii_case(name, "origin")) continue;
     if (value != fmt::format("http://127.0.0.1:{}", port) && value != fmt::format("http://localhost:{}", port)) {
       return false;
     }
@@ -35,11 +36,32 @@ bool origin_allowed(const McpHeaders& headers, std::uint16_t port) {
   return true;
 }
 
+// A Host that names this machine's loopback interface at the server's port. A page whose DNS name
+// was rebound to 127.0.0.1 still sends its own name here, so the name is what gives it away; the
+// port may be left out only when it is the default one.
+bool host_allowed(std::string_view host, std::uint16_t port) {
+  std::string_view name = host;
+  std::string_view given_port = "80";
+  if (const auto colon = host.rfind(':'); colon != std::string_view::npos && !host.ends_with(']')) {
+    name = host.substr(0, colon);
+    given_port = host.substr(colon + 1);
+  }
+  if (given_port != std::to_string(port)) return false;
+  return name == "127.0.0.1" || name == "[::1]" || equals_ignoring_ascii_case(name, "localhost");
+}
+
+bool hosts_allowed(const McpHeaders& headers, std::uint16_t port) {
+  for (const auto& [name, value] : headers) {
+    if (equals_ignoring_ascii_case(name, "host") && !host_allowed(value, port)) return false;
+  }
+  return true;
+}
+
 bool authorized(const McpHeaders& headers, std::string_view token) {
   for (const auto& [name, value] : headers) {
-    if (!ascii_iequals(name, "authorization")) continue;
+    if (!equals_ignoring_ascii_case(name, "authorization")) continue;
     if (!std::string_view(value).starts_with(kBearer)) continue;
-    if (mcp_token_matches(trim(std::string_view(value).substr(kBearer.size())), token)) return true;
+    if (constant_time_equal(trim(std::string_view(value).substr(kBearer.size())), token)) return true;
   }
   return false;
 }
@@ -47,36 +69,25 @@ bool authorized(const McpHeaders& headers, std::string_view token) {
 }  // namespace
 
 McpHttpReply answer_mcp_message(std::string_view body) {
-  const auto message = parse_mcp_message(body);
+  auto message = parse_mcp_message(body);
   if (!message) return json_reply(200, {{"error", {{"code", -32700}, {"message", "Parse error"}}}, {"jsonrpc", "2.0"}});
   json id = nullptr;
   std::string method;
   json params = json::object();
+  // Moved out, not copied: a large id or params would otherwise be held twice.
   if (message->is_object()) {
-    if (const auto found = message->find("id"); found != message->end()) id = *found;
+    if (const auto found = message->find("id"); found != message->end()) id = std::move(*found);
     if (const auto found = message->find("method"); found != message->end() && found->is_string()) {
       method = found->get<std::string>();
     }
-    if (const auto found = message->find("params"); found != message->end()) params = *found;
+    if (const auto found = message->find("params"); found != message->end()) params = std::move(*found);
   }
-  return json_reply(200, handle_mcp_jsonrpc(method, params, id));
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool mcp_token_matches(std::string_view presented, std::string_view expected) {
-  return presented.size() == expected.size() && CRYPTO_memcmp(presented.data(), expected.data(), expected.size()) == 0;
+  message.reset();
+  return {200, std::string(kJson), handle_mcp_jsonrpc_text(method, params, id)};
 }
 
 std::optional<McpHttpReply> admit_mcp_request(std::string_view target, const McpHeaders& headers, std::uint16_t port) {
-  if (!origin_allowed(headers, port)) return McpHttpReply{403, std::nullopt, {}};
+  if (!hosts_allowed(headers, port) || !origin_allowed(headers, port)) return McpHttpReply{403, std::nullopt, {}};
   if (target == "/health" || target == "/ping") {
     return json_reply(200, {{"server", "kavel-desktop-mcp"}, {"status", "ok"}, {"version", "0.2.0"}});
   }

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/strings.h"
+
 namespace kavel {
 namespace {
 
 constexpr std::string_view kMethods[] = {"GET", "HEAD", "POST", "PUT", "PATCH", "DELETE", "OPTIONS"};
-// Methods whose body, when no length is given, runs to the end of the stream.
-constexpr std::string_view kBodyMethods[] = {"POST", "PUT", "PATCH", "DELETE"};
 constexpr std::size_t kMaxChunkLineBytes = 4096;  // a chunk's size and its extensions
 
 HeadRead refused(int status) { return {ReadProgress::refused, status, {}}; }
@@ -118,10 +118,10 @@ int settle_framing(RequestHead& head, bool http10) {
   bool close = false;
   bool keep_alive = false;
   for (const auto& [name, value] : head.headers) {
-    if (ascii_iequals(name, "transfer-encoding")) {
+    if (equals_ignoring_ascii_case(name, "transfer-encoding")) {
       has_codings = true;
       for_each_element(value, [&](std::string_view coding) { codings.push_back(coding); });
-    } else if (ascii_iequals(name, "content-length")) {
+    } else if (equals_ignoring_ascii_case(name, "content-length")) {
       bool any = false;
       for_each_element(value, [&](std::string_view element) {
         any = true;
@@ -130,29 +130,29 @@ int settle_framing(RequestHead& head, bool http10) {
         length = parsed;
       });
       bad_length = bad_length || !any;
-    } else if (ascii_iequals(name, "connection")) {
+    } else if (equals_ignoring_ascii_case(name, "connection")) {
       for_each_element(value, [&](std::string_view option) {
-        close = close || ascii_iequals(option, "close");
-        keep_alive = keep_alive || ascii_iequals(option, "keep-alive");
+        close = close || equals_ignoring_ascii_case(option, "close");
+        keep_alive = keep_alive || equals_ignoring_ascii_case(option, "keep-alive");
       });
-    } else if (ascii_iequals(name, "expect")) {
-      head.expect_continue = ascii_iequals(value, "100-continue");
+    } else if (equals_ignoring_ascii_case(name, "expect")) {
+      head.expect_continue = equals_ignoring_ascii_case(value, "100-continue");
     }
   }
   if (bad_length) return 400;
   if (has_codings) {
     // Both framings at once is how one request is smuggled inside another.
-    if (length || http10 || codings.empty() || !ascii_iequals(codings.back(), "chunked")) return 400;
+    if (length || http10 || codings.empty() || !equals_ignoring_ascii_case(codings.back(), "chunked")) return 400;
     if (codings.size() > 1) return 501;
     head.framing = BodyFraming::chunked;
   } else if (length) {
     if (*length > kMaxBodyBytes) return 413;
     head.framing = *length > 0 ? BodyFraming::length : BodyFraming::none;
     head.content_length = *length;
-  } else if (std::ranges::find(kBodyMethods, head.method) != std::end(kBodyMethods)) {
-    head.framing = BodyFraming::until_close;
   }
-  head.keep_alive = !close && (!http10 || keep_alive) && head.framing != BodyFraming::until_close;
+  // With neither field a request has no body, whatever its method: the next bytes are the next
+  // request.
+  head.keep_alive = !close && (!http10 || keep_alive);
   return 0;
 }
 

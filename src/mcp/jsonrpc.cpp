@@ -11,6 +11,9 @@ using json = nlohmann::json;
 
 // Deeper messages are refused outright: the parser itself has no limit.
 constexpr int kMaxNestingDepth = 127;
+// A parsed value takes tens of bytes however short its text ("0,"), so a message of many values
+// is refused as it is read, before it is built: no request of the protocol comes near this.
+constexpr std::size_t kMaxMessageValues = 10000;
 
 json initialize_result() {
   return {{"capabilities", {{"tools", {{"listChanged", false}}}}},
@@ -18,16 +21,25 @@ json initialize_result() {
           {"serverInfo", {{"name", "kavel-desktop-mcp"}, {"version", "0.2.0"}}}};
 }
 
-json tools_call(const json& params, const json& id) {
+struct ToolCall {
   std::string name;
   json arguments = json::object();
+};
+
+ToolCall tool_call_of(const json& params) {
+  ToolCall call;
   if (params.is_object()) {
     if (const auto found = params.find("name"); found != params.end() && found->is_string()) {
-      name = found->get<std::string>();
+      call.name = found->get<std::string>();
     }
-    if (const auto found = params.find("arguments"); found != params.end()) arguments = *found;
+    if (const auto found = params.find("arguments"); found != params.end()) call.arguments = *found;
   }
-  return call_mcp_tool(name, arguments, id);
+  return call;
+}
+
+json tools_call(const json& params, const json& id) {
+  const ToolCall call = tool_call_of(params);
+  return call_mcp_tool(call.name, call.arguments, id);
 }
 
 }  // namespace
@@ -40,18 +52,27 @@ json handle_mcp_jsonrpc(std::string_view method, const json& params, const json&
   return jsonrpc_error(id, -32601, fmt::format("Method not found: {}", method));
 }
 
+std::string handle_mcp_jsonrpc_text(std::string_view method, const json& params, const json& id) {
+  if (method == "tools/call") {
+    const ToolCall call = tool_call_of(params);
+    return mcp_tool_reply_text(call.name, call.arguments, id);
+  }
+  return mcp_json_text(handle_mcp_jsonrpc(method, params, id));
+}
+
 std::optional<json> parse_mcp_message(std::string_view body) {
-  bool too_deep = false;
-  const json::parser_callback_t depth_guard = [&too_deep](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth >= kMaxNestingDepth) {
-      too_deep = true;
-      return false;  // dropped, so a deep document is never built
+  bool too_large = false;
+  std::size_t values = 0;
+  const json::parser_callback_t guard = [&](int depth, json::parse_event_t event, json&) {
+    using enum json::parse_event_t;
+    const bool opens = event == object_start || event == array_start;
+    if ((opens && depth >= kMaxNestingDepth) || ((opens || event == value) && ++values > kMaxMessageValues)) {
+      too_large = true;
     }
-    return !too_deep;
+    return !too_large;  // from then on every value is dropped, so the document is never built
   };
-  json parsed = json::parse(body.begin(), body.end(), depth_guard, false);
-  if (too_deep || parsed.is_discarded()) return std::nullopt;
+  json parsed = json::parse(body.begin(), body.end(), guard, false);
+  if (too_large || parsed.is_discarded()) return std::nullopt;
   return parsed;
 }
 

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/locks.h"
 #include "core/log.h"
 #include "core/threads.h"
 #include "mcp/internal/connection.h"
 #include "mcp/internal/http.h"
+#include "mcp/internal/lifecycle.h"
 #include "mcp/internal/server_seam.h"
 #include "mcp/mcp.h"
 #include "platform/net/net.h"
@@ -24,10 +27,23 @@ namespace {
 
 constexpr std::string_view kLogTarget = "kavel_lib::mcp";
 constexpr auto kAcceptSlice = std::chrono::milliseconds(500);  // how soon the serving loop sees a stop
-// Connections served at once, each on a thread of its own; the next ones are turned away with 503.
+// Connections served at once, each on a thread of its own. When all are taken, a new one takes the
+// place of the one that has waited longest for a request head; when every one is in the middle of
+// a request, the new one is turned away with 503.
 constexpr std::size_t kMaxConnections = 256;
 constexpr auto kWriteStall = std::chrono::seconds(5);    // a client that takes no reply bytes for this long is dropped
 constexpr auto kCloseLinger = std::chrono::seconds(1);  // reading past a client's unread bytes after the last reply
+
+using Clock = std::chrono::steady_clock;
+constexpr Clock::rep kNotWaiting = std::numeric_limits<Clock::rep>::max();
+
+struct ConnectionSlot {
+  explicit ConnectionSlot(platform::NativeSocket s) : socket(s) {}
+  const platform::NativeSocket socket;
+  // Since when the connection waits for a request's head (steady clock ticks), or kNotWaiting.
+  std::atomic<Clock::rep> awaiting_head_since{Clock::now().time_since_epoch().count()};
+  bool evicted = false;  // under ServerShared::connections_mutex
+};
 
 // What the serving thread, the connection threads and the registration share for one server.
 // Connections are read, bounded in size and time, by serve_mcp_connection, each on a thread of its
@@ -36,7 +52,11 @@ struct ServerShared {
   platform::NativeSocket listener = -1;
   std::uint16_t port = 0;
   std::atomic<bool> running{true};  // true while this server is to keep serving
-  std::atomic<std::size_t> connections{0};
+  RequestMemoryBudget budget;
+  // A connection is listed until its thread is done with its socket, so that an eviction never
+  // reaches a socket number that has been closed and given out again.
+  std::mutex connections_mutex;
+  std::vector<std::shared_ptr<ConnectionSlot>> connections;
 };
 
 using Registration = std::shared_ptr<ServerShared>;
@@ -57,32 +77,70 @@ McpRequestHandlers handlers_of(const ServerShared& server) {
   };
 }
 
-McpConnectionIo io_of(platform::NativeSocket socket, const ServerShared& server) {
+McpConnectionIo io_of(const std::shared_ptr<ConnectionSlot>& slot, const ServerShared& server) {
+  const platform::NativeSocket socket = slot->socket;
   return {
       .read = [socket](std::string& into, McpConnectionIo::Deadline deadline) {
         char buffer[16384];
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const auto got = platform::receive_some(socket, buffer, std::max(left, std::chrono::milliseconds(0)));
         into.append(buffer, got.size);
         return got.outcome;
       },
       .write = [socket](std::string_view bytes) { return platform::send_all(socket, bytes, kWriteStall); },
       .stopping = [&server] { return !server.running.load(); },
+      .awaiting_head = [connection = slot.get()](bool waiting) {
+        connection->awaiting_head_since = waiting ? Clock::now().time_since_epoch().count() : kNotWaiting;
+      },
   };
 }
 
-void serve_connection(const Registration& server, platform::NativeSocket socket) {
-  serve_mcp_connection(io_of(socket, *server), handlers_of(*server));
-  platform::close_connection(socket, kCloseLinger);
-  --server->connections;
+void serve_connection(const Registration& server, const std::shared_ptr<ConnectionSlot>& slot) {
+  serve_mcp_connection(io_of(slot, *server), handlers_of(*server), &server->budget);
+  {
+    std::lock_guard lock(server->connections_mutex);
+    std::erase(server->connections, slot);
+  }
+  platform::close_connection(slot->socket, kCloseLinger);
 }
 
-// Hands a new connection to a thread of its own, or turns it away when there are too many.
+// With every place taken: the connection that has waited longest for a request head, none when
+// each one is in the middle of a request.
+ConnectionSlot* longest_waiting(const ServerShared& server) {
+  ConnectionSlot* oldest = nullptr;
+  Clock::rep since = kNotWaiting;
+  for (const auto& slot : server.connections) {
+    const Clock::rep waiting = slot->awaiting_head_since.load();
+    if (!slot->evicted && waiting < since) {
+      oldest = slot.get();
+      since = waiting;
+    }
+  }
+  return oldest;
+}
+
+// Hands a new connection to a thread of its own, in place of one that sends no request when all
+// places are taken, or turns it away.
 void take_connection(const Registration& server, platform::NativeSocket socket) {
-  if (server->connections.load() < kMaxConnections) {
-    ++server->connections;
-    if (spawn_named("kavel-mcp-connection", [server, socket] { serve_connection(server, socket); })) return;
-    --server->connections;
+  auto slot = std::make_shared<ConnectionSlot>(socket);
+  bool admitted = false;
+  {
+    std::lock_guard lock(server->connections_mutex);
+    const auto live = std::ranges::count(server->connections, false, &ConnectionSlot::evicted);
+    if (static_cast<std::size_t>(live) < kMaxConnections) {
+      admitted = true;
+    } else if (ConnectionSlot* idle = longest_waiting(*server)) {
+      // Its thread sees the connection end at once and lets go of it.
+      idle->evicted = true;
+      platform::break_connection(idle->socket);
+      admitted = true;
+    }
+    if (admitted) server->connections.push_back(slot);
+  }
+  if (admitted) {
+    if (spawn_named("kavel-mcp-connection", [server, slot] { serve_connection(server, slot); })) return;
+    std::lock_guard lock(server->connections_mutex);
+    std::erase(server->connections, slot);
   }
   // Answered at once on this thread; what the client sent is not waited for.
   platform::send_all(socket, http_reply_bytes({503, std::nullopt, {}}, false, true), kWriteStall);
@@ -116,14 +174,8 @@ void run_mcp_server(const Registration& server) {
   log_info(kLogTarget, "Embedded Kavel MCP server shut down cleanly");
 }
 
-}  // namespace
-
-std::expected<void, std::string> start_mcp_server(std::uint16_t port) {
-  auto guard = running_flag_slot().lock();
-  if (!guard) return std::unexpected(std::string(PoisonError<int>::what()));
-  Registration& slot = **guard;
-  if (slot) return {};
-
+// Binds 127.0.0.1:port and starts a serving thread on it; the caller registers the result.
+std::expected<Registration, std::string> bind_server(std::uint16_t port) {
   const auto listener = platform::listen_on_loopback(port);
   if (!listener) return std::unexpected(bind_error(port, listener.error()));
   auto server = std::make_shared<ServerShared>();
@@ -133,7 +185,32 @@ std::expected<void, std::string> start_mcp_server(std::uint16_t port) {
     platform::close_socket(server->listener);
     return std::unexpected(spawned.error());
   }
-  slot = std::move(server);
+  return server;
+}
+
+}  // namespace
+
+std::expected<void, std::string> start_mcp_server(std::uint16_t port) {
+  auto guard = running_flag_slot().lock();
+  if (!guard) return std::unexpected(std::string(PoisonError<int>::what()));
+  Registration& slot = **guard;
+  if (slot) return {};
+  auto server = bind_server(port);
+  if (!server) return std::unexpected(std::move(server.error()));
+  slot = *std::move(server);
+  return {};
+}
+
+std::expected<void, std::string> move_mcp_server(std::uint16_t port) {
+  auto guard = running_flag_slot().lock();
+  if (!guard) return std::unexpected(std::string(PoisonError<int>::what()));
+  Registration& slot = **guard;
+  if (!slot || slot->port == port) return {};
+  auto moved = bind_server(port);
+  if (!moved) return std::unexpected(std::move(moved.error()));
+  const Registration old = std::exchange(slot, *std::move(moved));
+  old->running = false;
+  platform::stop_listening(old->listener);
   return {};
 }
 

@@ -92,12 +92,12 @@ json get_status(std::size_t history_size) {
 json search_dictations(std::span<const HistoryEntry> history, const json& arguments) {
   const std::string query = to_lower(read_text_argument(arguments, "query"));
   const std::size_t limit = read_limit(arguments);
-  std::vector<HistoryEntry> matches;
+  json matches = json::array();
   for (const auto& entry : history) {
     if (matches.size() >= limit) break;
-    if (to_lower(entry.text).find(query) != std::string::npos) matches.push_back(entry);
+    if (to_lower(entry.text).find(query) != std::string::npos) matches.push_back(history_entry_to_json(entry));
   }
-  return history_entries_to_json(matches);
+  return matches;
 }
 
 json recent_dictations(std::span<const HistoryEntry> history, const json& arguments) {
@@ -160,25 +160,58 @@ json history_entries_to_json(std::span<const HistoryEntry> entries) {
   return out;
 }
 
-json call_mcp_tool(std::string_view name, const json& arguments, const json& id) {
+namespace {
+
+struct ToolOutput {
+  std::string text;
+  bool is_error = false;
+};
+
+// The output of the tool `name`; none when there is no such tool.
+std::optional<ToolOutput> run_mcp_tool(std::string_view name, const json& arguments) {
   // Shared, not copied: the tools only look at it.
   const auto shared_history = load_shared_history();
   const std::span<const HistoryEntry> history = *shared_history;
-  if (name == "get_status") return text_result(id, mcp_json_text(get_status(history.size())), false);
-  if (name == "search_dictations") return text_result(id, mcp_json_text(search_dictations(history, arguments)), false);
-  if (name == "get_recent_dictations") {
-    return text_result(id, mcp_json_text(recent_dictations(history, arguments)), false);
-  }
+  if (name == "get_status") return ToolOutput{mcp_json_text(get_status(history.size()))};
+  if (name == "search_dictations") return ToolOutput{mcp_json_text(search_dictations(history, arguments))};
+  if (name == "get_recent_dictations") return ToolOutput{mcp_json_text(recent_dictations(history, arguments))};
   if (name == "get_dictation_by_id") {
     const std::string wanted = read_text_argument(arguments, "id");
     const auto found = std::ranges::find(history, wanted, &HistoryEntry::id);
-    if (found == history.end()) return text_result(id, fmt::format("Dictation with ID '{}' not found", wanted), true);
-    return text_result(id, mcp_json_text(history_entry_to_json(*found)), false);
+    if (found == history.end()) return ToolOutput{fmt::format("Dictation with ID '{}' not found", wanted), true};
+    return ToolOutput{mcp_json_text(history_entry_to_json(*found))};
   }
-  if (name == "get_productivity_telemetry") {
-    return text_result(id, mcp_json_text(productivity_telemetry(history)), false);
-  }
+  if (name == "get_productivity_telemetry") return ToolOutput{mcp_json_text(productivity_telemetry(history))};
+  return std::nullopt;
+}
+
+json tool_not_found(const json& id, std::string_view name) {
   return jsonrpc_error(id, -32601, fmt::format("Tool not found: {}", name));
+}
+
+}  // namespace
+
+json call_mcp_tool(std::string_view name, const json& arguments, const json& id) {
+  auto output = run_mcp_tool(name, arguments);
+  if (!output) return tool_not_found(id, name);
+  return text_result(id, std::move(output->text), output->is_error);
+}
+
+std::string mcp_tool_reply_text(std::string_view name, const json& arguments, const json& id) {
+  auto output = run_mcp_tool(name, arguments);
+  if (!output) return mcp_json_text(tool_not_found(id, name));
+  if (output->is_error) return mcp_json_text(text_result(id, std::move(output->text), true));
+  // A tool's JSON output, written by the JSON library, has only valid UTF-8 and no control
+  // characters: as a string member it needs only its quotes and backslashes escaped. Escaping the
+  // whole text again through the library took most of a search's time.
+  std::string out = R"({"id":)" + mcp_json_text(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
+  out.reserve(out.size() + output->text.size() + output->text.size() / 4 + 48);
+  for (const char c : output->text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += R"(","type":"text"}],"isError":false}})";
+  return out;
 }
 
 }  // namespace kavel

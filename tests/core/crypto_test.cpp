@@ -63,4 +63,13 @@ TEST(RandomBytes, FillsTheRequestedLengthWithFreshBytes) {
   EXPECT_TRUE(none->empty());
 }
 
+TEST(ConstantTimeEqual, NeedsEqualLengthAndBytes) {
+  EXPECT_TRUE(kavel::constant_time_equal("abc", "abc"));
+  EXPECT_TRUE(kavel::constant_time_equal("", ""));
+  EXPECT_FALSE(kavel::constant_time_equal("abd", "abc"));
+  EXPECT_FALSE(kavel::constant_time_equal("ab", "abc"));
+  EXPECT_FALSE(kavel::constant_time_equal("abcd", "abc"));
+  EXPECT_FALSE(kavel::constant_time_equal(std::string_view("ab\0", 3), "abc"));
+}
+
 }  // namespace

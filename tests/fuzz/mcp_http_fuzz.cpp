@@ -2,7 +2,9 @@
 // of any size, are read as requests within the bounds and answered in order, with real admission
 // and answers behind them.
 // Input layout: the first byte sets the size of the pieces in which the rest arrives (1 to 256
-// bytes); the rest is the client's stream, which then ends.
+// bytes); the rest is the client's stream, which then ends. Inputs reach past the largest body, so
+// that the caps and the shared memory budget are crossed:
+// libFuzzer: -max_len=1200000
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
       },
       .stopping = [] { return false; },
+      .awaiting_head = [](bool) {},
   };
   const kavel::McpRequestHandlers handlers{
       .admit = [](std::string_view target, const kavel::McpHeaders& headers) {
@@ -77,9 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return kavel::answer_mcp_message(body);
       },
   };
+  static kavel::RequestMemoryBudget budget;
   const std::string_view sent(reinterpret_cast<const char*>(data + 1), size - 1);
-  kavel::serve_mcp_connection(io, handlers);
+  kavel::serve_mcp_connection(io, handlers, &budget);
   const std::size_t finals = check_replies(writes);
+  check(budget.in_use == 0, "every request gives back its share of the memory budget");
   // A request that has begun is answered: only empty lines may go without a reply.
   check(finals > 0 || sent.find_first_not_of("\r\n") == std::string_view::npos, "a request is never dropped");
   return 0;

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,8 +106,9 @@ TEST_F(McpCommands, PortChangeIsSavedAndMovesARunningServer) {
   EXPECT_EQ(call("update_mcp_port", {{"port", port_}}).value(), info(true, std::string(testing::kToken)));
   ASSERT_TRUE(saved_settings());
   EXPECT_EQ(saved_settings()->mcp_port, port_);
-  EXPECT_TRUE(testing::http_exchange(port_, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_FALSE(testing::http_exchange(old_port, "GET /health HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_THAT(testing::http_exchange(port_, fmt::format("GET /health HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", port_)),
+              ::testing::Optional(::testing::StartsWith("HTTP/1.1 200 OK")));
+  EXPECT_FALSE(testing::http_exchange(old_port, "GET /health HTTP/1.1\r\n\r\n"));
 
   // A stopped server only has its port saved.
   ASSERT_TRUE(call("toggle_mcp_server", {{"enabled", false}}));
@@ -129,7 +131,14 @@ TEST_F(McpCommands, PortChangeRefusesPortsOutsideTheRangeAndReportsATakenOne) {
   ASSERT_GE(other, 0);
   EXPECT_EQ(call("update_mcp_port", {{"port", taken}}),
             std::unexpected(fmt::format("Failed to bind MCP server to 127.0.0.1:{}: Address already in use", taken)));
-  EXPECT_FALSE(mcp_server_is_running());
+  // The server goes on where it was, and neither the settings nor their file changed.
+  EXPECT_TRUE(mcp_server_is_running());
+  EXPECT_THAT(testing::http_exchange(port_, fmt::format("GET /health HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", port_)),
+              ::testing::Optional(::testing::StartsWith("HTTP/1.1 200 OK")));
+  EXPECT_EQ(call("get_mcp_server_info").value(), info(true, std::string(testing::kToken)));
+  ASSERT_TRUE(saved_settings());
+  EXPECT_EQ(saved_settings()->mcp_port, port_);
+  EXPECT_EQ(saved_settings()->mcp_server_enabled, true);
   ::close(other);
 }
 

@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,13 +27,8 @@ constexpr std::size_t kMebibyte = 1024 * 1024;
 const std::string kAuthLine = "Authorization: Bearer " + std::string(testing::kToken) + "\r\n";
 const std::string kPing = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 const std::string kPong = R"({"id":1,"jsonrpc":"2.0","result":{}})";
+const std::string kParseError = R"({"error":{"code":-32700,"message":"Parse error"},"jsonrpc":"2.0"})";
 const std::string kProbe = R"({"server":"kavel-desktop-mcp","status":"ok","version":"0.2.0"})";
-
-std::string ping_request(int id, const std::string& extra_headers = "") {
-  const std::string body = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping"})";
-  return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n" + kAuthLine + extra_headers +
-         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
 
 std::string pong(int id) { return R"({"id":)" + std::to_string(id) + R"(,"jsonrpc":"2.0","result":{}})"; }
 
@@ -56,6 +53,14 @@ std::vector<std::string> statuses_of(const std::string& bytes) {
 
 class McpHostileClients : public testing::McpServerFixture {
  protected:
+  std::string host_line() const { return "Host: 127.0.0.1:" + std::to_string(port_) + "\r\n"; }
+
+  std::string ping_request(int id, const std::string& extra_headers = "") const {
+    const std::string body = R"({"jsonrpc":"2.0","id":)" + std::to_string(id) + R"(,"method":"ping"})";
+    return "POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + extra_headers +
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  }
+
   // Sends `bytes` on a new connection (then ends sending when asked) and returns all the server
   // sends until it closes the connection; "(still open)" when it has not closed it by `limit`.
   std::string exchange(const std::string& bytes, bool end_sending = false, std::chrono::milliseconds limit = 5s) {
@@ -74,7 +79,6 @@ TEST_F(McpHostileClients, DecidesFromTheHeadersWithoutWaitingForTheBody) {
   };
   const Case cases[] = {
       {"chunked, no token", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", "HTTP/1.1 401 Unauthorized"},
-      {"no length, no token", "POST /mcp HTTP/1.1\r\n\r\n", "HTTP/1.1 401 Unauthorized"},
       {"announced length, wrong token", "POST /mcp HTTP/1.1\r\nAuthorization: Bearer nope\r\nContent-Length: 1000\r\n\r\n",
        "HTTP/1.1 401 Unauthorized"},
       {"asks to continue, no token", "POST /mcp HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 1000\r\n\r\n",
@@ -102,9 +106,39 @@ TEST_F(McpHostileClients, DecidesFromTheHeadersWithoutWaitingForTheBody) {
   EXPECT_EQ(replies[0].body, kPong);
 }
 
+// A request with neither Content-Length nor Transfer-Encoding has no body: it is answered at once,
+// and the connection carries on with the next request.
+TEST_F(McpHostileClients, ARequestWithoutLengthHasNoBody) {
+  struct Case {
+    const char* label;
+    std::string head;
+    std::string status_line;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"POST with the token", "POST /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n", "HTTP/1.1 200 OK", kParseError},
+      {"DELETE with the token", "DELETE /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n", "HTTP/1.1 200 OK", kParseError},
+      {"POST without a token", "POST /mcp HTTP/1.1\r\n\r\n", "HTTP/1.1 401 Unauthorized",
+       R"({"error":{"code":-32000,"message":"Unauthorized: Missing or invalid Authorization Bearer token"},"jsonrpc":"2.0"})"},
+  };
+  for (const auto& c : cases) {
+    LoopbackClient client(port_);
+    client.send(c.head);
+    // Well within the request deadline: nothing is waited for.
+    const auto first = testing::split_replies(client.read_reply(1s).value_or(""));
+    ASSERT_EQ(first.size(), 1u) << c.label;
+    EXPECT_EQ(first[0].status_line, c.status_line) << c.label;
+    EXPECT_EQ(first[0].body, c.body) << c.label;
+    EXPECT_THAT(first[0].head, ::testing::Not(HasSubstr("Connection: close"))) << c.label;
+    client.send(ping_request(2));
+    const auto second = testing::split_replies(client.read_reply(1s).value_or(""));
+    ASSERT_EQ(second.size(), 1u) << c.label;
+    EXPECT_EQ(second[0].body, pong(2)) << c.label;
+  }
+}
+
 TEST_F(McpHostileClients, CapsTheBodyAtOneMebibyteInEveryFraming) {
   const std::string chunked_head = "POST /mcp HTTP/1.1\r\n" + kAuthLine + "Transfer-Encoding: chunked\r\n\r\n";
-  const std::string until_close_head = "POST /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n";
   struct Case {
     const char* label;
     std::string bytes;
@@ -116,13 +150,10 @@ TEST_F(McpHostileClients, CapsTheBodyAtOneMebibyteInEveryFraming) {
       // Over the cap the server stops reading and answers, although the body has not ended.
       {"chunked, one byte over, unfinished", chunked_head + chunks_of(std::string(kMebibyte + 1, 'x')), false,
        "HTTP/1.1 413 Payload Too Large", ""},
-      {"until close, one byte over, still open", until_close_head + std::string(kMebibyte + 1, 'x'), false,
-       "HTTP/1.1 413 Payload Too Large", ""},
       {"length, one byte over", "POST /mcp HTTP/1.1\r\n" + kAuthLine + "Content-Length: 1048577\r\n\r\n", false,
        "HTTP/1.1 413 Payload Too Large", ""},
       {"chunked, at the cap, with a trailer", chunked_head + chunks_of(padded_ping(kMebibyte)) + "0\r\nX-Sum: 1\r\n\r\n",
        true, "HTTP/1.1 200 OK", kPong},
-      {"until close, at the cap", until_close_head + padded_ping(kMebibyte), true, "HTTP/1.1 200 OK", kPong},
   };
   for (const auto& c : cases) {
     const auto replies = testing::split_replies(exchange(c.bytes, c.end_sending));
@@ -229,7 +260,7 @@ TEST_F(McpHostileClients, AnIdleKeptAliveConnectionIsClosedSoon) {
 }
 
 TEST_F(McpHostileClients, AnswersPipelinedRequestsInOrder) {
-  const std::string health = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string health = "GET /health HTTP/1.1\r\n" + host_line() + "\r\n";
   const auto replies = testing::split_replies(
       exchange(ping_request(1) + health + ping_request(3) + ping_request(4, "Connection: close\r\n")));
   ASSERT_EQ(replies.size(), 4u);
@@ -254,7 +285,9 @@ TEST_F(McpHostileClients, AnswersAClientThatHasStoppedSending) {
   const Case cases[] = {
       {"one full request", ping_request(1), {pong(1)}, {"HTTP/1.1 200 OK"}},
       {"two full requests", ping_request(1) + ping_request(2), {pong(1), pong(2)}, {"HTTP/1.1 200 OK", "HTTP/1.1 200 OK"}},
-      {"a body that runs to the end", "POST /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n" + kPing, {kPong}, {"HTTP/1.1 200 OK"}},
+      // Without a length a request has no body: what follows is read as the next request.
+      {"bytes after a request without length", "POST /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n" + kPing,
+       {kParseError, ""}, {"HTTP/1.1 200 OK", "HTTP/1.1 400 Bad Request"}},
       {"half a head", "POST /mcp HTTP/1.1\r\nHost: 127", {""}, {"HTTP/1.1 400 Bad Request"}},
       {"a body cut short", "POST /mcp HTTP/1.1\r\n" + kAuthLine + "Content-Length: 100\r\n\r\n{\"id\"", {""},
        {"HTTP/1.1 400 Bad Request"}},
@@ -274,11 +307,16 @@ TEST_F(McpHostileClients, AnswersAClientThatHasStoppedSending) {
   }
 }
 
-TEST_F(McpHostileClients, ConnectionsBeyondTheLimitAreTurnedAwayWithAnAnswer) {
-  std::vector<LoopbackClient> held;
+// A full server makes room for a new connection by closing the one that has waited longest for a
+// request head; only when every connection is in the middle of a request is the new one turned
+// away, with an answer.
+TEST_F(McpHostileClients, ConnectionsBeyondTheLimitAreTurnedAwayWhenEveryOneIsBusy) {
+  std::vector<LoopbackClient> busy;
   for (int i = 0; i < 256; ++i) {
-    held.emplace_back(port_);
-    ASSERT_TRUE(held.back().send("GET /health HTTP/1.1\r\n")) << i;
+    busy.emplace_back(port_);
+    // In a request whose body does not come; told to go on, so the server has read its head.
+    busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
+    ASSERT_EQ(busy.back().read_reply(5s), "HTTP/1.1 100 Continue\r\n\r\n") << i;
   }
   const std::string probe = "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n";
   // The server counts a connection once it has started serving it; the next ones are turned away.
@@ -289,12 +327,140 @@ TEST_F(McpHostileClients, ConnectionsBeyondTheLimitAreTurnedAwayWithAnAnswer) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_EQ(turned_away, "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-  held.clear();
+  busy.clear();
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (exchange(probe, false, 2s).starts_with("HTTP/1.1 200")) return;
     std::this_thread::sleep_for(20ms);
   }
-  ADD_FAILURE() << "no answer after the held connections were closed";
+  ADD_FAILURE() << "no answer after the busy connections were closed";
+}
+
+// Connections that keep `count` places taken without ever completing a request head, each one
+// reconnecting as soon as the server closes it, until stopped. Bounded: at most `max_per_second`
+// new connections a second.
+class ReconnectingFlood {
+ public:
+  ReconnectingFlood(std::uint16_t port, std::size_t count, int max_per_second)
+      : thread_([this, port, count, max_per_second] { run(port, count, max_per_second); }) {}
+  ~ReconnectingFlood() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::size_t connections_made() const { return made_.load(); }
+
+ private:
+  void run(std::uint16_t port, std::size_t count, int max_per_second) {
+    std::vector<int> sockets(count, -1);
+    const auto interval = std::chrono::microseconds(1000000 / max_per_second);
+    auto next_connect = std::chrono::steady_clock::now();
+    while (!stop_) {
+      for (int& fd : sockets) {
+        if (fd >= 0 || std::chrono::steady_clock::now() < next_connect) continue;
+        next_connect += interval;
+        fd = testing::connect_to("127.0.0.1", port);
+        if (fd < 0) continue;
+        ++made_;
+        ::send(fd, "GET /health HTTP/1.1\r\n", 22, MSG_NOSIGNAL);  // a head that never ends
+      }
+      std::vector<pollfd> entries;
+      for (const int fd : sockets) entries.push_back({fd, POLLIN, 0});
+      ::poll(entries.data(), entries.size(), 5);
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].fd < 0 || (entries[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        char buffer[512];
+        if (::recv(sockets[i], buffer, sizeof(buffer), MSG_DONTWAIT) > 0) continue;
+        ::close(sockets[i]);  // the server closed it: straight back in
+        sockets[i] = -1;
+      }
+      if (std::chrono::steady_clock::now() > next_connect + std::chrono::milliseconds(50)) {
+        next_connect = std::chrono::steady_clock::now();  // no catching up after a stall
+      }
+    }
+    for (const int fd : sockets) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> made_{0};
+  std::thread thread_;
+};
+
+TEST_F(McpHostileClients, AReconnectingFloodLeavesRoomForAClientThatSendsItsRequest) {
+  const ReconnectingFlood flood(port_, 300, 2000);
+  // The flood fills every place first.
+  for (int i = 0; i < 200 && flood.connections_made() < 300; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(flood.connections_made(), 300u);
+  std::vector<std::string> answers;
+  for (int probe = 0; probe < 8; ++probe) {
+    LoopbackClient client(port_);
+    client.send(ping_request(probe, "Connection: close\r\n"));
+    const auto replies = testing::split_replies(client.read_until_closed(2s).value_or(""));
+    answers.push_back(replies.empty() ? "(none)" : replies[0].status_line + " " + replies[0].body);
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GT(flood.connections_made(), 400u);  // the flood went on all along
+  for (int probe = 0; probe < 8; ++probe) {
+    EXPECT_EQ(answers[static_cast<std::size_t>(probe)], "HTTP/1.1 200 OK " + pong(probe)) << probe;
+  }
+}
+
+// Each size read from /proc/self/status, in bytes ("VmHWM" the peak since the last reset).
+std::size_t status_bytes(std::string_view field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(field) && line[field.size()] == ':') return std::stoul(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// Many requests of the largest size at once, of the shapes that cost the most once parsed: the
+// memory the server holds for them together stays bounded, and is handed back afterwards.
+TEST_F(McpHostileClients, ManyLargeRequestsAtOnceStayWithinABudget) {
+  const auto ping_with_id = [](const std::string& id) {
+    const std::string body = R"({"jsonrpc":"2.0","method":"ping","id":)" + id + "}";
+    return body + std::string(kMebibyte - body.size(), ' ');
+  };
+  std::string numbers = "[0";
+  while (numbers.size() < kMebibyte - 64) numbers += ",0";
+  numbers += "]";
+  struct Case {
+    const char* label;
+    std::string body;  // 1 MiB
+    std::string status_line;
+  };
+  const Case cases[] = {
+      {"an id of 500,000 numbers", ping_with_id(numbers), "HTTP/1.1 200 OK"},
+      {"an id of one long text", ping_with_id('"' + std::string(kMebibyte - 64, 'x') + '"'), "HTTP/1.1 200 OK"},
+  };
+  constexpr int kClients = 64;
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.body.size(), kMebibyte) << c.label;
+    const std::string request = "POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Connection: close\r\n" +
+                                "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+    const std::size_t trims_before = platform::fake::empty_working_set_count();
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
+    const std::size_t resident_before = status_bytes("VmHWM");
+    ASSERT_LE(resident_before, status_bytes("VmRSS") + kMebibyte) << "the peak could not be reset";
+    std::vector<std::string> statuses(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+      clients.emplace_back([&, i] {
+        LoopbackClient client(port_);
+        client.send(request);
+        statuses[static_cast<std::size_t>(i)] = client.read_status_line(10s);
+      });
+    }
+    for (auto& t : clients) t.join();
+    const std::size_t peak_growth = status_bytes("VmHWM") - resident_before;
+    EXPECT_LT(peak_growth, 160 * kMebibyte) << c.label;
+    for (const auto& status : statuses) EXPECT_EQ(status, c.status_line) << c.label;
+    // The last request of the burst hands the memory back.
+    for (int i = 0; i < 100 && platform::fake::empty_working_set_count() == trims_before; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(platform::fake::empty_working_set_count(), trims_before) << c.label;
+  }
 }
 
 }  // namespace

@@ -61,6 +61,18 @@ TEST_F(McpHttp, RoutesProbesChecksOriginAndTokenThenAnswersJsonRpc) {
       {"foreign origin", {"/mcp", {{"Origin", "http://evil.example:4321"}, {"Authorization", kAuth}}, kPing}, 403, ""},
       {"other port", {"/mcp", {{"Origin", "http://127.0.0.1:4322"}, {"Authorization", kAuth}}, kPing}, 403, ""},
       {"foreign origin on a probe", {"/health", {{"Origin", "null"}}, ""}, 403, ""},
+      {"own host", {"/mcp", {{"Host", "127.0.0.1:4321"}, {"Authorization", kAuth}}, kPing}, 200, kPong},
+      {"own host by name, any case", {"/mcp", {{"host", "LocalHost:4321"}, {"Authorization", kAuth}}, kPing}, 200, kPong},
+      {"own host by IPv6 address", {"/mcp", {{"Host", "[::1]:4321"}, {"Authorization", kAuth}}, kPing}, 200, kPong},
+      {"foreign host", {"/mcp", {{"Host", "evil.example:4321"}, {"Authorization", kAuth}}, kPing}, 403, ""},
+      {"foreign host, no port", {"/mcp", {{"Host", "evil.example"}, {"Authorization", kAuth}}, kPing}, 403, ""},
+      {"loopback name as a prefix", {"/mcp", {{"Host", "localhost.evil.example:4321"}, {"Authorization", kAuth}}, kPing},
+       403, ""},
+      {"own host, no port", {"/mcp", {{"Host", "127.0.0.1"}, {"Authorization", kAuth}}, kPing}, 403, ""},
+      {"own host, other port", {"/mcp", {{"Host", "localhost:4322"}, {"Authorization", kAuth}}, kPing}, 403, ""},
+      {"a second, foreign host",
+       {"/mcp", {{"Host", "localhost:4321"}, {"Host", "evil.example:4321"}, {"Authorization", kAuth}}, kPing}, 403, ""},
+      {"foreign host on a probe", {"/health", {{"Host", "evil.example:4321"}}, ""}, 403, ""},
   };
   for (const auto& c : cases) {
     const McpHttpReply reply = handle_mcp_request(c.request, kPort);
@@ -86,14 +98,6 @@ TEST_F(McpHttp, ASavedTokenIsInForceAtTheNextRequest) {
   EXPECT_EQ(handle_mcp_request({"/mcp", {{"Authorization", kAuth}}, kPing}, kPort).status, 401);
   EXPECT_EQ(handle_mcp_request({"/mcp", {{"Authorization", "Bearer " + std::string(64, 'f')}}, kPing}, kPort).status,
             200);
-}
-
-TEST(McpTokenMatch, NeedsEqualLengthAndBytes) {
-  EXPECT_TRUE(mcp_token_matches("abc", "abc"));
-  EXPECT_FALSE(mcp_token_matches("abd", "abc"));
-  EXPECT_FALSE(mcp_token_matches("ab", "abc"));
-  EXPECT_FALSE(mcp_token_matches("abcd", "abc"));
-  EXPECT_FALSE(mcp_token_matches(std::string_view("ab\0", 3), "abc"));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ TEST_F(McpMethods, AnswerEachMethodWithSortedCompactReplies) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mcp_json_text(handle_mcp_jsonrpc(c.method, c.params, c.id)), c.reply) << c.method;
+    EXPECT_EQ(handle_mcp_jsonrpc_text(c.method, c.params, c.id), c.reply) << c.method;
   }
   EXPECT_EQ(handle_mcp_jsonrpc("tools/list", json::object(), 4).at("result").at("tools"), mcp_tool_list());
 }
@@ -58,6 +59,21 @@ TEST(McpMessage, ParsesOneValueNestedBelow128Levels) {
   EXPECT_FALSE(parse_mcp_message(""));
   EXPECT_FALSE(parse_mcp_message("{\"method\":\"p\xffng\"}"));
   EXPECT_FALSE(parse_mcp_message("{\"method\":\"ping\"} // comment"));
+}
+
+// An array of `count` - 1 numbers: `count` values with the array itself.
+std::string values(std::size_t count) {
+  std::string out = "[0";
+  for (std::size_t i = 2; i < count; ++i) out += ",0";
+  return out + "]";
+}
+
+TEST(McpMessage, ParsesAtMostTenThousandValues) {
+  EXPECT_TRUE(parse_mcp_message(values(10000)));
+  EXPECT_FALSE(parse_mcp_message(values(10001)));
+  EXPECT_TRUE(parse_mcp_message(R"({"id":)" + values(9998) + R"(,"method":"ping"})"));  // keys are not values
+  EXPECT_FALSE(parse_mcp_message(R"({"id":)" + values(9999) + R"(,"method":"ping"})"));
+  EXPECT_FALSE(parse_mcp_message(values(500000)));
 }
 
 }  // namespace

@@ -132,6 +132,18 @@ class LoopbackClient {
     }
   }
 
+  // The status line of the reply, the rest read and dropped until the server closes the
+  // connection (a large reply is never held); empty when it does not come within `limit`.
+  std::string read_status_line(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string first;
+    while (receive_some(deadline)) {
+      if (first.empty() && pending_.find("\r\n") != std::string::npos) first = pending_.substr(0, pending_.find("\r\n"));
+      if (!first.empty()) pending_.clear();
+    }
+    return closed_ ? first : std::string();
+  }
+
   // True when the server has sent nothing and kept the connection open, looking for `wait`.
   bool quiet_for(std::chrono::milliseconds wait) {
     pollfd entry{fd_, POLLIN, 0};

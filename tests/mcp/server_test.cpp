@@ -20,7 +20,8 @@ using testing::http_exchange;
 class McpServer : public testing::McpServerFixture {
  protected:
   std::string post(const std::string& body, const std::string& extra_headers = "") {
-    return http_exchange(port_, "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAuthorization: Bearer " +
+    return http_exchange(port_, "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                                    "\r\nConnection: close\r\nAuthorization: Bearer " +
                                std::string(testing::kToken) + "\r\n" + extra_headers +
                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body)
         .value_or("refused");

@@ -15,6 +15,8 @@ class McpTools : public testing::McpFixture {
   // The tool's reply, checked to be a one-item text result; gives the text and isError.
   std::pair<std::string, bool> call(std::string_view name, json arguments = json::object()) {
     const json reply = call_mcp_tool(name, arguments, 5);
+    // The endpoint writes the reply text without building it: the same bytes.
+    EXPECT_EQ(mcp_tool_reply_text(name, arguments, 5), mcp_json_text(reply));
     EXPECT_EQ(reply.at("id"), 5);
     const json& result = reply.at("result");
     EXPECT_EQ(result.at("content").size(), 1u);
@@ -163,6 +165,26 @@ TEST_F(McpTools, StatusReportsModelMemoryAndWhereAudioGoes) {
   EXPECT_EQ(status.at("ram_usage_mb"), "0.0");
   EXPECT_EQ(status.at("privacy"), "Speech is transcribed by a cloud provider; audio is sent to that provider");
   testing::change_registered_settings([](AppSettings& s) { s = default_settings(); });
+}
+
+// Texts with every kind of byte that JSON escapes, and ids of every kind, come out of the endpoint's
+// text path exactly as the library writes the reply.
+TEST_F(McpTools, TheReplyTextIsWhatTheLibraryWrites) {
+  write_history({entry("h1", "a \"quoted\" word, a back\\slash, a\ttab\nand a line, Stra\u00dfe, \x01 \x7f"),
+                 entry("h2", "plain")});
+  const json ids[] = {5, "text \"id\"", nullptr, json::array({1, json::object({{"b", 1}, {"a", 2}})}), 2.5};
+  for (const auto& id : ids) {
+    for (const auto& [name, arguments] : std::vector<std::pair<std::string, json>>{
+             {"search_dictations", {{"query", "QUOTED"}}},
+             {"get_recent_dictations", json::object()},
+             {"get_dictation_by_id", {{"id", "h1"}}},
+             {"get_dictation_by_id", {{"id", "no \"such\"\n id"}}},
+             {"get_status", json::object()},
+             {"no_such_tool", json::object()}}) {
+      EXPECT_EQ(mcp_tool_reply_text(name, arguments, id), mcp_json_text(call_mcp_tool(name, arguments, id)))
+          << name << " " << id.dump();
+    }
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 // head settles them (before any body is read), and answered in the order they came. A request
 // that has begun always gets an answer, unless the connection itself breaks.
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +28,28 @@ struct McpConnectionIo {
   std::function<bool(std::string_view bytes)> write;
   // True once the server is closing: the connection ends when no request has begun.
   std::function<bool()> stopping;
+  // Told true when the connection starts to wait for a request's head, false once a whole head
+  // has come (optional): a full server closes first the connection that has waited longest.
+  std::function<void(bool waiting)> awaiting_head;
 };
+
+// The memory that the requests of all connections of one server may hold at once. A request
+// reserves its share once its head is admitted and before any of its body is read, and gives it
+// back after its reply is sent; one that finds no room waits (its bytes wait in the socket) until
+// its deadline, then is answered 503. Once the last request of a burst has ended, the memory it
+// took is handed back to the system.
+struct RequestMemoryBudget {
+  std::size_t capacity = 8 * 1024 * 1024;
+  std::mutex mutex;
+  std::condition_variable freed;
+  std::size_t in_use = 0;
+  std::size_t burst_peak = 0;  // the most held at once since the budget was last all free
+};
+
+// The share of a request whose body is `body_bytes` long. A short body can parse into many small
+// values, each far larger than its text, so it is charged more than its length, up to what the
+// value cap of a message allows.
+std::size_t request_memory_share(std::size_t body_bytes);
 
 struct McpRequestHandlers {
   // The reply when the target and headers settle the request; none to read the body.
@@ -35,7 +59,9 @@ struct McpRequestHandlers {
 
 // Serves requests until the connection is to end: the client asked for it or ended its stream, a
 // request was refused, a limit passed, the server is stopping, or the connection broke.
-void serve_mcp_connection(const McpConnectionIo& io, const McpRequestHandlers& handlers);
+// `budget` is shared by the server's connections; none leaves a connection's memory unbounded by
+// others (a single connection is bounded by the limits of a request all the same).
+void serve_mcp_connection(const McpConnectionIo& io, const McpRequestHandlers& handlers, RequestMemoryBudget* budget);
 
 // The bytes of a reply: "Connection: close" unless `keep_alive`, the length always, the body
 // unless `with_body` is false (a HEAD request).

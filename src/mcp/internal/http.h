@@ -1,6 +1,6 @@
 #pragma once
 // One HTTP request of the MCP endpoint to its reply, apart from any server library: the two open
-// probes, the Origin check, the bearer token, then one JSON-RPC message per request. The server
+// probes, the Host and Origin checks, the bearer token, then one JSON-RPC message per request. The server
 // takes the two steps apart: admit_mcp_request sees only the target and headers, so that a
 // request is refused before any of its body is read.
 #include <cstdint>
@@ -30,17 +30,11 @@ struct McpHttpReply {
 // endpoint's own origin, which is what keeps a rebound DNS name from reading the history.
 McpHttpReply handle_mcp_request(const McpHttpRequest& request, std::uint16_t port);
 
-// The reply when the target and headers settle the request (a probe, a foreign origin, no valid
-// token); none when its body is to be read and answered with answer_mcp_message.
+// The reply when the target and headers settle the request (a probe, a foreign host or origin, no
+// valid token); none when its body is to be read and answered with answer_mcp_message.
 std::optional<McpHttpReply> admit_mcp_request(std::string_view target, const McpHeaders& headers, std::uint16_t port);
 
 // The reply to an admitted request's body.
 McpHttpReply answer_mcp_message(std::string_view body);
-
-// Compares a presented token with the expected one in time that depends only on their lengths.
-bool mcp_token_matches(std::string_view presented, std::string_view expected);
-
-// ASCII letters compared without case (header names, coding names).
-bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace kavel

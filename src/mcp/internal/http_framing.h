@@ -16,10 +16,9 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;      // all field line
 inline constexpr std::size_t kMaxBodyBytes = 1024 * 1024;      // in every framing; beyond: 413
 
 enum class BodyFraming {
-  none,
-  length,       // Content-Length
-  chunked,      // Transfer-Encoding: chunked
-  until_close,  // a method that carries a body, with neither: the body runs to the end of the stream
+  none,     // neither Content-Length nor Transfer-Encoding: a request without a body
+  length,   // Content-Length
+  chunked,  // Transfer-Encoding: chunked
 };
 
 struct RequestHead {

@@ -2,6 +2,7 @@
 // The five read-only tools that agents call over MCP. Every MCP object is a nlohmann::json,
 // whose objects list their members sorted by key, as the protocol's replies are written.
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,10 @@ nlohmann::json mcp_tool_list();
 // item, or the -32601 error for an unknown tool. Sees the history as it is on disk (parsed again
 // only after the file changed) and the settings as they are.
 nlohmann::json call_mcp_tool(std::string_view name, const nlohmann::json& arguments, const nlohmann::json& id);
+
+// The same reply as call_mcp_tool, as its compact text (mcp_json_text), written without building
+// the reply as a JSON value first.
+std::string mcp_tool_reply_text(std::string_view name, const nlohmann::json& arguments, const nlohmann::json& id);
 
 // History entries as MCP JSON (members sorted; wpm and word_count only when present).
 nlohmann::json history_entry_to_json(const HistoryEntry& entry);

@@ -51,6 +51,10 @@ Accepted accept_connection(NativeSocket listener, std::chrono::milliseconds time
 // in accept_connection ends with `failed`. The socket itself is closed with close_socket.
 void stop_listening(NativeSocket listener);
 
+// Breaks off a connection from any thread: a wait on it ends at once, as after the peer's close,
+// and the peer sees the connection end. The socket itself is closed afterwards by its owner.
+void break_connection(NativeSocket socket);
+
 void close_socket(NativeSocket socket);
 
 enum class ReceiveOutcome {

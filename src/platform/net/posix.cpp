@@ -81,6 +81,8 @@ Accepted accept_connection(NativeSocket listener, std::chrono::milliseconds time
 
 void stop_listening(NativeSocket listener) { ::shutdown(static_cast<int>(listener), SHUT_RDWR); }
 
+void break_connection(NativeSocket socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
+
 void close_socket(NativeSocket socket) { ::close(static_cast<int>(socket)); }
 
 Received receive_some(NativeSocket socket, std::span<char> buffer, std::chrono::milliseconds timeout) {
