@@ -42,14 +42,22 @@ CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -G Ninja -DKAVEL_FUZZ=ON
   >/dev/null || exit 1
 cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
 
+# Per target, where the defaults (-max_len 4096 from a small corpus, 2 GB of memory) fall short: an
+# audio file reaches what its header claims only past its first kilobytes, and one input of at
+# most 256 KiB must never take more than the frame or two a decode holds.
+declare -A target_flags=(
+  [audio_file]="-max_len=262144 -rss_limit_mb=1024"
+)
+
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/findings/$t"
   echo "fuzz: $t for ${seconds}s" >&2
   # -timeout: one input running this long (seconds) is a finding too (a hang in a pattern, say).
-  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" \
+  # shellcheck disable=SC2086 # the target's flags are words
+  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 ${target_flags[$t]:-} \
+    -print_final_stats=1 -artifact_prefix="$build/findings/$t/" "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" \
     >"$build/fuzz-$t.log" 2>&1
   rc=$?
   grep -E '^stat::number_of_executed_units|^Done|SUMMARY|==ERROR|fuzz invariant' "$build/fuzz-$t.log" >&2
