@@ -284,11 +284,11 @@ TEST(DecodeAudioFile, ErrorTexts) {
 // One pass over a file with counters and a cancel check that says yes from its `cancel_at`-th
 // call on (0: never), noting where the decode stood when it first did.
 struct CountedPass {
-  explicit CountedPass(std::uint64_t cancel_at) : cancel_at(cancel_at) {
+  explicit CountedPass(std::uint64_t from) : cancel_at(from) {
     options.counters = &counters;
     options.cancelled = [this] {
       ++checks;
-      const bool yes = this->cancel_at != 0 && checks >= this->cancel_at;
+      const bool yes = cancel_at != 0 && checks >= cancel_at;
       if (yes && !at_cancel) at_cancel = counters;
       return yes;
     };
@@ -359,7 +359,9 @@ TEST(DecodeAudioFile, HostileFilesAreRefusedOrDecodeInBoundedMemoryAndHearTheCan
         EXPECT_EQ(pass.counters.frames, pass.at_cancel->frames);
       }
       // Cancelled in every pass that reads the file through: the signal, and the count.
-      if (c.cancel_at != 0 && (!length_pass || pass.counters.packets > 0)) EXPECT_TRUE(pass.at_cancel);
+      if (c.cancel_at != 0 && (!length_pass || pass.counters.packets > 0)) {
+        EXPECT_TRUE(pass.at_cancel);
+      }
     }
     if (c.error.empty() && c.cancel_at == 0) {
       // Kept whole, the signal is grown by what decodes, never reserved by what the header claims.

@@ -76,7 +76,7 @@ struct DecodeCounters {
 };
 
 struct DecodeOptions {
-  CancelCheck cancelled;        // empty: never
+  CancelCheck cancelled = {};  // empty: never
   DecodeCounters* counters = nullptr;
 };
 
