@@ -44,9 +44,10 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]/#/fuzz_}" || exit 1
 
 # Per target, where the defaults (-max_len 4096 from a small corpus, 2 GB of memory) fall short: an
 # audio file reaches what its header claims only past its first kilobytes, and one input of at
-# most 256 KiB must never take more than the frame or two a decode holds.
+# most 256 KiB (tried at full length from the start, not grown slowly from the seeds) must never
+# take more than the frame or two a decode holds.
 declare -A target_flags=(
-  [audio_file]="-max_len=262144 -rss_limit_mb=1024"
+  [audio_file]="-max_len=262144 -len_control=0 -rss_limit_mb=1024"
 )
 
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
