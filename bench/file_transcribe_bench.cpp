@@ -1,12 +1,16 @@
 // decode_audio_file on ten minutes of audio (a 44.1 kHz stereo MP3 and a 16 kHz WAV) against the
-// ffmpeg command-line tool producing the same 16 kHz mono floats, in the same run. "Stream" is one
-// of the two decodes a transcription job makes, holding no more than a frame of the signal. The
-// counter "realtime" is how many times faster than real time each one is.
+// ffmpeg command-line tool producing the same 16 kHz mono floats, in the same run. "Stream" is the
+// decode a transcription job makes, holding no more than a frame of the signal. The counter
+// "realtime" is how many times faster than real time each one is.
 //
 // BM_FileJob runs one whole transcription job on the file that KAVEL_BENCH_AUDIO_FILE names
-// (skipped without it) with a recogniser that answers nothing, for the job's peak memory:
-//     /usr/bin/time -v file_transcribe_bench --benchmark_filter=FileJob
+// (skipped without it) with a recogniser that answers nothing; BM_FileJobFfmpegCli decodes the same
+// file with the command-line tool, the anchor. "peak_rss_mb" is the process's peak so far, so run
+// the job alone for its peak memory:
+//     KAVEL_BENCH_AUDIO_FILE=/tmp/ten_hours.flac file_transcribe_bench --benchmark_filter='FileJob$'
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -64,7 +68,7 @@ void decode(benchmark::State& state, const std::string& path) {
   report(state);
 }
 
-// One of the two decodes a job makes of its file: the signal handed on and dropped.
+// The decode a job makes of its file: the signal handed on and dropped.
 void stream(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     auto file = open_audio_file(path);
@@ -84,12 +88,21 @@ void cli(benchmark::State& state, const std::string& path) {
   report(state);
 }
 
-void BM_FileJob(benchmark::State& state) {
+const char* job_file(benchmark::State& state) {
   const char* path = std::getenv("KAVEL_BENCH_AUDIO_FILE");
-  if (path == nullptr) {
-    state.SkipWithError("KAVEL_BENCH_AUDIO_FILE names no file");
-    return;
-  }
+  if (path == nullptr) state.SkipWithError("KAVEL_BENCH_AUDIO_FILE names no file");
+  return path;
+}
+
+double peak_rss_mb() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_FileJob(benchmark::State& state) {
+  const char* path = job_file(state);
+  if (path == nullptr) return;
   std::size_t chunks = 0;
   set_file_job_recogniser([&](std::span<const float>, const std::filesystem::path&, std::optional<std::string_view>) {
     ++chunks;
@@ -97,6 +110,12 @@ void BM_FileJob(benchmark::State& state) {
   });
   for (auto _ : state) run_file_transcription_job({"bench-job", path, std::make_shared<std::atomic<bool>>(false)});
   state.counters["chunks"] = static_cast<double>(chunks);
+  state.counters["peak_rss_mb"] = peak_rss_mb();
+}
+
+void BM_FileJobFfmpegCli(benchmark::State& state) {
+  if (const char* path = job_file(state)) cli(state, path);
+  state.counters.erase("realtime");
 }
 
 void BM_DecodeMp3(benchmark::State& state) { decode(state, fixture().mp3); }
@@ -107,6 +126,7 @@ void BM_StreamWav(benchmark::State& state) { stream(state, fixture().wav); }
 void BM_FfmpegCliWav(benchmark::State& state) { cli(state, fixture().wav); }
 
 BENCHMARK(BM_FileJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FileJobFfmpegCli)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_DecodeMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_StreamMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FfmpegCliMp3)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

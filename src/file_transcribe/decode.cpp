@@ -34,15 +34,13 @@ std::string av_error_text(int error) {
   return text;
 }
 
-// Set on a thread while it decodes a file a second time: what the first decode met was logged
-// already, and the log would otherwise tell every skipped frame twice.
+// Set on a thread while it only measures a file: the decode that follows meets the same damage
+// and tells it, and the log would otherwise tell every skipped frame twice.
 thread_local bool warnings_muted = false;
 
 class WarningsMuted {
  public:
-  explicit WarningsMuted(DecodeWarnings warnings) : previous_(warnings_muted) {
-    warnings_muted = previous_ || warnings == DecodeWarnings::Muted;
-  }
+  explicit WarningsMuted(bool mute) : previous_(warnings_muted) { warnings_muted = previous_ || mute; }
   ~WarningsMuted() { warnings_muted = previous_; }
   WarningsMuted(const WarningsMuted&) = delete;
   WarningsMuted& operator=(const WarningsMuted&) = delete;
@@ -89,16 +87,26 @@ void install_ffmpeg_log_routing() {
 
 bool is_io_end(int error) { return error == AVERROR_EOF || error == AVERROR(EIO); }
 
-// FFmpeg reads through our own file handle, so the path is never taken as a protocol URL.
+bool is_cancelled(const DecodeOptions& options) { return options.cancelled && options.cancelled(); }
+
+// What FFmpeg's reads go through: our own file handle, so the path is never taken as a protocol
+// URL, and the cancel check, so that no pass (the probe and the stream analysis included) reads
+// on once the job is cancelled.
+struct FileReader {
+  std::FILE* file;
+  const DecodeOptions* options;
+};
+
 int read_file(void* opaque, std::uint8_t* buffer, int size) {
-  auto* file = static_cast<std::FILE*>(opaque);
-  const std::size_t read = std::fread(buffer, 1, static_cast<std::size_t>(size), file);
-  if (read == 0) return std::ferror(file) ? AVERROR(EIO) : AVERROR_EOF;
+  const auto* reader = static_cast<const FileReader*>(opaque);
+  if (is_cancelled(*reader->options)) return AVERROR_EXIT;
+  const std::size_t read = std::fread(buffer, 1, static_cast<std::size_t>(size), reader->file);
+  if (read == 0) return std::ferror(reader->file) ? AVERROR(EIO) : AVERROR_EOF;
   return static_cast<int>(read);
 }
 
 std::int64_t seek_file(void* opaque, std::int64_t offset, int whence) {
-  auto* file = static_cast<std::FILE*>(opaque);
+  auto* file = static_cast<const FileReader*>(opaque)->file;
   if (whence & AVSEEK_SIZE) {
     const auto here = ftello(file);
     if (fseeko(file, 0, SEEK_END) != 0) return AVERROR(errno);
@@ -131,16 +139,17 @@ struct FrameDeleter {
 
 // Everything one decode holds, released in reverse order on every path.
 struct Input {
+  FileReader reader;
   std::unique_ptr<AVIOContext, IoContextDeleter> io;
   std::unique_ptr<AVFormatContext, FormatDeleter> format;
   std::unique_ptr<AVCodecContext, CodecDeleter> codec;
 };
 
-std::expected<void, std::string> open_container(Input& input, std::FILE* file, const std::string& path) {
+std::expected<void, std::string> open_container(Input& input, const std::string& path) {
   const FfmpegApi& av = ffmpeg();
   auto* buffer = static_cast<std::uint8_t*>(av.av_malloc(kIoBufferSize));
   if (buffer == nullptr) return std::unexpected(av_error_text(AVERROR(ENOMEM)));
-  input.io.reset(av.avio_alloc_context(buffer, kIoBufferSize, 0, file, read_file, nullptr, seek_file));
+  input.io.reset(av.avio_alloc_context(buffer, kIoBufferSize, 0, &input.reader, read_file, nullptr, seek_file));
   if (!input.io) {
     av.av_free(buffer);
     return std::unexpected(av_error_text(AVERROR(ENOMEM)));
@@ -174,6 +183,30 @@ int first_audio_track(const AVFormatContext& format) {
   return -1;
 }
 
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = static_cast<int>(kMaxResamplerInputRate);
+
+bool is_pcm(AVCodecID codec) { return codec >= AV_CODEC_ID_FIRST_AUDIO && codec < AV_CODEC_ID_ADPCM_IMA_QT; }
+
+// A track whose header no recording can have. Its claims would otherwise size the work: a rate of
+// 1 Hz makes 16000 output samples of every input sample, and a block alignment far above what the
+// channels need makes packets (and frames) of that size.
+std::optional<std::string> implausible_track(const AVCodecParameters& parameters) {
+  const int rate = parameters.sample_rate;
+  if (rate > 0 && (rate < kMinSampleRate || rate > kMaxSampleRate)) {
+    return fmt::format("a sample rate of {} Hz is outside the {} to {} Hz of recorded audio", rate, kMinSampleRate,
+                       kMaxSampleRate);
+  }
+  const int channels = parameters.ch_layout.nb_channels;
+  const int bits = is_pcm(parameters.codec_id) ? ffmpeg().av_get_bits_per_sample(parameters.codec_id) : 0;
+  if (bits > 0 && bits % 8 == 0 && channels > 0 && parameters.block_align > 0 &&
+      parameters.block_align != channels * bits / 8) {
+    return fmt::format("a block alignment of {} bytes does not match {} channel(s) of {}-bit samples ({} bytes)",
+                       parameters.block_align, channels, bits, channels * bits / 8);
+  }
+  return std::nullopt;
+}
+
 std::expected<void, std::string> open_decoder(Input& input, const AVCodecParameters& parameters) {
   const FfmpegApi& av = ffmpeg();
   const AVCodec* decoder = av.avcodec_find_decoder(parameters.codec_id);
@@ -183,6 +216,11 @@ std::expected<void, std::string> open_decoder(Input& input, const AVCodecParamet
   if (const int copied = av.avcodec_parameters_to_context(input.codec.get(), &parameters); copied < 0) {
     return std::unexpected(av_error_text(copied));
   }
+  // FFmpeg's own bound: a frame larger than this fails to decode instead of being allocated.
+  input.codec->max_samples = kMaxFrameSamples;
+  // Codecs that decode frames on several threads (FLAC among them) do so; FFmpeg picks the count.
+  input.codec->thread_count = 0;
+  input.codec->thread_type = FF_THREAD_FRAME;
   if (const int opened = av.avcodec_open2(input.codec.get(), decoder, nullptr); opened < 0) {
     return std::unexpected(av_error_text(opened));
   }
@@ -240,24 +278,21 @@ void append_frame(const AVFrame& frame, std::vector<float>& out) {
   }
 }
 
-// The 16 kHz samples the container says it holds, so a caller that keeps them all allocates once
-// instead of growing (each growth copies everything so far into fresh pages). The claim comes from
-// the file, so it is trusted only up to what the file's size can hold (no codec goes below about
-// 750 bytes per second, 21 samples at 16 kHz per byte) and two hours; past that the output grows.
-std::size_t expected_samples(const AVFormatContext& format, std::uintmax_t file_bytes) {
-  constexpr std::uintmax_t kSamplesPerByte = 22;
-  constexpr std::uintmax_t kMaxReserved = 2ULL * 3600 * kTargetRate;
-  if (format.duration <= 0) return 0;
-  const auto claimed = static_cast<std::uintmax_t>(format.duration) / AV_TIME_BASE * kTargetRate + kTargetRate;
-  return static_cast<std::size_t>(std::min({claimed, file_bytes * kSamplesPerByte, kMaxReserved}));
+void count_buffer(DecodeCounters* counters, std::size_t samples) {
+  if (counters != nullptr) counters->largest_buffer = std::max(counters->largest_buffer, samples);
 }
+
+// The resampler is fed this many samples at a time, so its output (16 times the input at most,
+// from a 1 kHz source) stays small whatever a frame holds.
+constexpr std::size_t kResampleSlice = 16384;
 
 // Each decoded frame is averaged to mono, converted to 16 kHz at once and handed on, so only a
 // frame's worth of the signal is held here and no second pass runs over it. The resampler
 // converts in fixed chunks, so the signal does not depend on the frame sizes.
 class SignalStream {
  public:
-  SignalStream(std::uint32_t source_rate, const SignalSink& sink) : source_rate_(source_rate), sink_(sink) {}
+  SignalStream(std::uint32_t source_rate, const SignalSink& sink, DecodeCounters* counters)
+      : source_rate_(source_rate), sink_(sink), counters_(counters) {}
 
   bool failed() const { return !error_.empty(); }
   bool stopped() const { return stopped_ || failed(); }
@@ -267,6 +302,8 @@ class SignalStream {
     if (stopped()) return;
     mono_.clear();
     append_frame(frame, mono_);
+    count_buffer(counters_, static_cast<std::size_t>(std::max(frame.nb_samples, 0)) *
+                                static_cast<std::size_t>(std::max(frame.ch_layout.nb_channels, 1)));
     source_samples_ += mono_.size();
     if (mono_.empty()) return;
     if (source_rate_ == kTargetRate) {
@@ -274,12 +311,16 @@ class SignalStream {
       return;
     }
     if (!resampler_ && !open_resampler()) return;
-    auto converted = resampler_process(*resampler_, mono_);
-    if (!converted) {
-      error_ = fmt::format("Resampling error: {}", converted.error());
-      return;
+    for (std::size_t start = 0; start < mono_.size() && !stopped(); start += kResampleSlice) {
+      const std::span<const float> slice =
+          std::span<const float>(mono_).subspan(start, std::min(kResampleSlice, mono_.size() - start));
+      auto converted = resampler_process(*resampler_, slice);
+      if (!converted) {
+        error_ = fmt::format("Resampling error: {}", converted.error());
+        return;
+      }
+      hand_on(*converted);
     }
-    hand_on(*converted);
   }
 
   // The number of samples handed on, once the resampler's tail has followed them.
@@ -306,6 +347,7 @@ class SignalStream {
   }
 
   void hand_on(std::span<const float> samples) {
+    count_buffer(counters_, samples.size());
     if (samples.empty()) return;
     handed_on_ += samples.size();
     stopped_ = !sink_(samples);
@@ -313,6 +355,7 @@ class SignalStream {
 
   std::uint32_t source_rate_;
   const SignalSink& sink_;
+  DecodeCounters* counters_;
   std::optional<Resampler16k> resampler_;
   std::vector<float> mono_;  // one frame at the source rate, reused
   std::uint64_t source_samples_ = 0;
@@ -323,8 +366,11 @@ class SignalStream {
 
 enum class Flow { Continue, Stop };
 
+// What is done with each decoded frame.
+using FrameSink = std::function<Flow(const AVFrame& frame)>;
+
 // Takes every frame the decoder has ready.
-Flow receive_frames(AVCodecContext& codec, AVFrame& frame, SignalStream& stream) {
+Flow receive_frames(AVCodecContext& codec, AVFrame& frame, const FrameSink& sink, DecodeCounters* counters) {
   while (true) {
     const int received = ffmpeg().avcodec_receive_frame(&codec, &frame);
     if (received == AVERROR(EAGAIN)) return Flow::Continue;
@@ -337,13 +383,15 @@ Flow receive_frames(AVCodecContext& codec, AVFrame& frame, SignalStream& stream)
       warn(fmt::format("Decode loop encountered: {}", av_error_text(received)));
       return Flow::Stop;
     }
-    stream.take(frame);
+    if (counters != nullptr) ++counters->frames;
+    const Flow flow = sink(frame);
     ffmpeg().av_frame_unref(&frame);
-    if (stream.stopped()) return Flow::Stop;
+    if (flow == Flow::Stop) return Flow::Stop;
   }
 }
 
-Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, SignalStream& stream) {
+Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame, const FrameSink& sink,
+                   DecodeCounters* counters) {
   const int sent = ffmpeg().avcodec_send_packet(&codec, packet);
   if (sent == AVERROR_INVALIDDATA) {
     warn(fmt::format("Skipping corrupt audio frame: {}", av_error_text(sent)));
@@ -354,60 +402,85 @@ Flow decode_packet(AVCodecContext& codec, const AVPacket* packet, AVFrame& frame
     warn(fmt::format("Decode loop encountered: {}", av_error_text(sent)));
     return Flow::Stop;
   }
-  return receive_frames(codec, frame, stream);
+  return receive_frames(codec, frame, sink, counters);
 }
 
-void decode_track(AVFormatContext& format, AVCodecContext& codec, int track, SignalStream& stream) {
+// Each packet of the track goes to `packet_sink`; one it does not take (false) is decoded and its
+// frames go to `frame_sink`. The cancel check is asked before every packet.
+void read_track(Input& input, int track, const DecodeOptions& options, const std::function<bool(const AVPacket&)>& packet_sink,
+                const FrameSink& frame_sink) {
   const FfmpegApi& av = ffmpeg();
   std::unique_ptr<AVPacket, PacketDeleter> packet(av.av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av.av_frame_alloc());
   if (!packet || !frame) return;
   bool decoding = true;
+  bool decoded_any = false;
   while (decoding) {
-    const int read = av.av_read_frame(&format, packet.get());
+    if (is_cancelled(options)) return;
+    const int read = av.av_read_frame(input.format.get(), packet.get());
     if (read < 0) {
-      if (!is_io_end(read)) warn(fmt::format("Format packet read warning: {}", av_error_text(read)));
+      if (!is_io_end(read) && read != AVERROR_EXIT) warn(fmt::format("Format packet read warning: {}", av_error_text(read)));
       break;
     }
-    if (packet->stream_index == track) decoding = decode_packet(codec, packet.get(), *frame, stream) == Flow::Continue;
+    if (options.counters != nullptr) ++options.counters->packets;
+    if (packet->stream_index == track && !(packet_sink && packet_sink(*packet))) {
+      decoded_any = true;
+      decoding = decode_packet(*input.codec, packet.get(), *frame, frame_sink, options.counters) == Flow::Continue;
+    }
     av.av_packet_unref(packet.get());
   }
   // AAC, Vorbis and MP3 decoders hold frames back until they are told the input has ended.
-  if (decoding) decode_packet(codec, nullptr, *frame, stream);
+  if (decoding && decoded_any && !is_cancelled(options)) decode_packet(*input.codec, nullptr, *frame, frame_sink, options.counters);
 }
 
-// Told, before the first samples, how many the file claims to hold.
-using LengthClaim = std::function<void(std::size_t samples)>;
-
-std::expected<std::uint64_t, std::string> decode_stream(AudioFile& file, const SignalSink& sink,
-                                                        DecodeWarnings warnings, const LengthClaim& claim) {
+// Opens the container at the file's start and the decoder of its first audio track: steps every
+// pass over the file shares, with their errors.
+std::expected<int, std::string> open_input(Input& input, AudioFile& file, const DecodeOptions& options) {
   if (auto loaded = ffmpeg_api(); !loaded) return std::unexpected(std::move(loaded.error()));
   install_ffmpeg_log_routing();
-  const WarningsMuted muted(warnings);
   std::FILE* handle = file.file.get();
   std::clearerr(handle);
   if (fseeko(handle, 0, SEEK_SET) != 0) {
     return std::unexpected(fmt::format("Failed to open audio file {}: {}", file.path, std::strerror(errno)));
   }
-  Input input;
-  if (auto opened = open_container(input, handle, local_file_path(file.path)); !opened) {
+  input.reader = {handle, &options};
+  if (auto opened = open_container(input, local_file_path(file.path)); !opened) {
     return std::unexpected(fmt::format("Unsupported audio format or corrupt container: {}", opened.error()));
   }
   const int track = first_audio_track(*input.format);
   if (track < 0) return std::unexpected(std::string("No playable audio track found in file"));
   const AVCodecParameters& parameters = *input.format->streams[track]->codecpar;
-  const std::uint32_t rate = parameters.sample_rate > 0 ? static_cast<std::uint32_t>(parameters.sample_rate) : kTargetRate;
+  if (auto refused = implausible_track(parameters)) {
+    return std::unexpected(fmt::format("Unsupported audio format or corrupt container: {}", *refused));
+  }
   if (auto opened = open_decoder(input, parameters); !opened) {
     return std::unexpected(fmt::format("Failed to instantiate decoder for track: {}", opened.error()));
   }
-  if (claim) {
-    const std::int64_t file_bytes = ffmpeg().avio_size(input.format->pb);
-    claim(expected_samples(*input.format, file_bytes > 0 ? static_cast<std::uintmax_t>(file_bytes) : 0));
+  return track;
+}
+
+std::uint64_t target_samples(double seconds) {
+  // A header may claim any length; beyond about 30,000 years the figure only needs to be large.
+  constexpr double kLargest = 1e16;
+  if (!(seconds > 0.0)) return 0;
+  return static_cast<std::uint64_t>(std::min(seconds * kTargetRate, kLargest) + 0.5);
+}
+
+double in_seconds(std::int64_t ticks, AVRational time_base) {
+  if (time_base.num <= 0 || time_base.den <= 0) return 0.0;
+  return static_cast<double>(ticks) * time_base.num / time_base.den;
+}
+
+// The length the container states, unless it is only a guess from the bit rate (a bare MP3 or AAC
+// stream without a header that counts its frames). PCM's bit rate is exact: its guess is the
+// file's size in samples (a WAV file written as a stream, whose header leaves the size open).
+std::optional<double> stated_seconds(const AVFormatContext& format, const AVStream& stream) {
+  if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE && !is_pcm(stream.codecpar->codec_id)) {
+    return std::nullopt;
   }
-  SignalStream stream(rate, sink);
-  decode_track(*input.format, *input.codec, track, stream);
-  if (!stream.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
-  return stream.finish();
+  if (stream.duration > 0) return in_seconds(stream.duration, stream.time_base);
+  if (format.duration > 0) return static_cast<double>(format.duration) / AV_TIME_BASE;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -422,21 +495,56 @@ std::expected<AudioFile, std::string> open_audio_file(const std::string& path) {
   return AudioFile{path, std::unique_ptr<std::FILE, AudioFileCloser>(*file)};
 }
 
+std::expected<std::uint64_t, std::string> audio_file_length(AudioFile& file, const DecodeOptions& options) {
+  const WarningsMuted muted(true);
+  Input input;
+  const auto track = open_input(input, file, options);
+  if (!track) return std::unexpected(track.error());
+  const AVStream& stream = *input.format->streams[*track];
+  if (const auto stated = stated_seconds(*input.format, stream)) return target_samples(*stated);
+  // Counted: packets that carry their duration are added up without decoding; only the others are
+  // decoded, and their frames counted, never averaged or resampled.
+  double seconds = 0.0;
+  read_track(
+      input, *track, options,
+      [&](const AVPacket& packet) {
+        if (packet.duration <= 0) return false;
+        seconds += in_seconds(packet.duration, stream.time_base);
+        return true;
+      },
+      [&](const AVFrame& frame) {
+        if (frame.sample_rate > 0) seconds += static_cast<double>(frame.nb_samples) / frame.sample_rate;
+        return Flow::Continue;
+      });
+  return target_samples(seconds);
+}
+
 std::expected<std::uint64_t, std::string> stream_audio_file(AudioFile& file, const SignalSink& sink,
-                                                            DecodeWarnings warnings) {
-  return decode_stream(file, sink, warnings, {});
+                                                            const DecodeOptions& options) {
+  Input input;
+  const auto track = open_input(input, file, options);
+  if (!track) return std::unexpected(track.error());
+  const AVCodecParameters& parameters = *input.format->streams[*track]->codecpar;
+  const std::uint32_t rate = parameters.sample_rate > 0 ? static_cast<std::uint32_t>(parameters.sample_rate) : kTargetRate;
+  SignalStream stream(rate, sink, options.counters);
+  read_track(input, *track, options, {}, [&](const AVFrame& frame) {
+    stream.take(frame);
+    return stream.stopped() ? Flow::Stop : Flow::Continue;
+  });
+  if (!stream.decoded_any()) return std::unexpected(std::string("Audio file contains no decodable audio frames"));
+  return stream.finish();
 }
 
 std::expected<DecodedAudio, std::string> decode_audio_file(const std::string& path) {
   auto file = open_audio_file(path);
   if (!file) return std::unexpected(std::move(file.error()));
   DecodedAudio audio;
+  // Grown by what is decoded, never reserved by what the header claims.
   const auto keep = [&](std::span<const float> piece) {
     audio.samples.insert(audio.samples.end(), piece.begin(), piece.end());
     return true;
   };
-  const auto reserve = [&](std::size_t samples) { audio.samples.reserve(samples); };
-  auto decoded = decode_stream(*file, keep, DecodeWarnings::Logged, reserve);
+  auto decoded = stream_audio_file(*file, keep);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   audio.duration_seconds = static_cast<double>(audio.samples.size()) / 16000.0;
   return audio;

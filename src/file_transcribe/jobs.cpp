@@ -73,54 +73,70 @@ std::string join_texts(const std::vector<std::string>& texts) {
   return out;
 }
 
-// Recognises the chunks one by one as the second decode of the file makes them and ends the job,
-// unless it is cancelled on the way. The first decode gave the signal's length: the progress of
-// every chunk and the duration are reported from the start, and only one chunk is ever held.
+// Recognises the chunks one by one as the decode makes them and ends the job, unless it is
+// cancelled on the way; only one chunk is ever held. The length the file states (or its packets
+// add up to) sets the progress and the duration shown until the end, and nothing else: the end
+// reports what was decoded.
 class ChunkRecognition {
  public:
-  ChunkRecognition(const FileJobContext& context, std::uint64_t samples)
-      : context_(context), chunks_((samples + kChunkSamples - 1) / kChunkSamples),
-        duration_seconds_(static_cast<double>(samples) / 16000.0) {
+  ChunkRecognition(const FileJobContext& context, std::uint64_t estimated_samples)
+      : context_(context),
+        estimated_chunks_(std::max<std::uint64_t>((estimated_samples + kChunkSamples - 1) / kChunkSamples, 1)),
+        estimated_seconds_(static_cast<double>(estimated_samples) / 16000.0) {
     const RecognitionSettings settings = recognition_settings();
     model_path_ = resolve_model_path(settings.model_name);
     language_ = settings.language;
-    chunk_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(samples, kChunkSamples)));
   }
 
   bool cancelled() const { return cancelled_; }
+  bool started() const { return started_; }
 
   // Fills the chunk and recognises it once it is whole; false once the job is cancelled.
   bool take(std::span<const float> samples) {
+    if (!started_) start();
     while (!samples.empty()) {
       const std::size_t taken = std::min(kChunkSamples - chunk_.size(), samples.size());
       chunk_.insert(chunk_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(taken));
       samples = samples.subspan(taken);
+      taken_ += taken;
       if (chunk_.size() == kChunkSamples && !recognise_chunk()) return false;
     }
     return true;
   }
 
-  // Recognises the last, shorter chunk and ends the job.
-  void finish() {
+  // Recognises the last, shorter chunk and ends the job; `samples` is the whole decoded signal's length.
+  void finish(std::uint64_t samples) {
+    if (!started_) start();
     if (!chunk_.empty() && !recognise_chunk()) return;
     if (context_.cancel->load()) return;
     // Nothing recognised at all is a failure, not an empty transcript.
-    if (chunks_ > 0 && failed_chunks_ == chunks_) {
+    if (next_chunk_ > 0 && failed_chunks_ == next_chunk_) {
       log_error(kFileTranscribeLogTarget, fmt::format("Audio file transcription failed: {}", last_error_),
                 {{"job_id", context_.file_id}});
       update_file_job(context_.file_id,
                       {FileJobStatus::Failed, 0.0F, std::nullopt, std::nullopt, std::nullopt, last_error_});
       return;
     }
+    const double duration = static_cast<double>(samples) / 16000.0;
     log_info(kFileTranscribeLogTarget, "Audio file transcription completed successfully",
              {{"job_id", context_.file_id},
               {"segments_count", std::to_string(segments_.size())},
-              {"duration_secs", fmt::format("{}", duration_seconds_)}});
+              {"duration_secs", fmt::format("{}", duration)}});
     update_file_job(context_.file_id,
-                    {FileJobStatus::Completed, 100.0F, join_texts(texts_), std::move(segments_), duration_seconds_});
+                    {FileJobStatus::Completed, 100.0F, join_texts(texts_), std::move(segments_), duration});
   }
 
  private:
+  // With the first samples: the file decodes, and recognition begins.
+  void start() {
+    started_ = true;
+    update_file_job(context_.file_id,
+                    {FileJobStatus::Transcribing, 15.0F, std::nullopt, std::nullopt, estimated_seconds_});
+  }
+
+  // The estimate, or what was decoded so far once that is more.
+  double duration_so_far() const { return std::max(estimated_seconds_, static_cast<double>(taken_) / 16000.0); }
+
   bool recognise_chunk() {
     if (context_.cancel->load()) {
       log_info(kFileTranscribeLogTarget, "Job cancelled by user", {{"job_id", context_.file_id}});
@@ -146,24 +162,27 @@ class ChunkRecognition {
       ++failed_chunks_;
       last_error_ = text.error();
     }
+    // An estimate that fell short holds the progress at its end until the job ends.
     const float progress =
-        std::min(static_cast<float>(k + 1) / static_cast<float>(chunks_) * 80.0F + 15.0F, 95.0F);
+        std::min(static_cast<float>(k + 1) / static_cast<float>(estimated_chunks_) * 80.0F + 15.0F, 95.0F);
     update_file_job(context_.file_id,
-                    {FileJobStatus::Transcribing, progress, join_texts(texts_), segments_, duration_seconds_});
+                    {FileJobStatus::Transcribing, progress, join_texts(texts_), segments_, duration_so_far()});
     return true;
   }
 
   const FileJobContext& context_;
-  const std::uint64_t chunks_;
-  const double duration_seconds_;
+  const std::uint64_t estimated_chunks_;
+  const double estimated_seconds_;
   std::filesystem::path model_path_;
   std::optional<std::string> language_;
-  std::vector<float> chunk_;
+  std::vector<float> chunk_;  // grows with the signal, up to one chunk; never sized by the estimate
+  std::uint64_t taken_ = 0;
   std::size_t next_chunk_ = 0;
   std::vector<std::string> texts_;
   std::vector<FileJobSegment> segments_;
   std::uint64_t failed_chunks_ = 0;
   std::string last_error_;
+  bool started_ = false;
   bool cancelled_ = false;
 };
 
@@ -266,8 +285,8 @@ std::expected<void, std::string> emit_file_job_updated(const FileJob& job) {
   return platform::emit_event(kFileJobUpdatedEvent, to_json_compact(file_job_json(job)));
 }
 
-// The file is decoded twice, as a stream each time, so a long file is never held whole: first
-// only to learn the signal's length, then into the chunks that are recognised.
+// The file is decoded once, as a stream, so a long file is never held whole. Its length is
+// learnt before, from the container where it states it, for the progress and the duration shown.
 void run_file_transcription_job(const FileJobContext& context) {
   if (context.cancel->load()) return;
   log_info(kFileTranscribeLogTarget, "Beginning audio file decoding",
@@ -275,17 +294,21 @@ void run_file_transcription_job(const FileJobContext& context) {
   update_file_job(context.file_id, {FileJobStatus::Decoding, 5.0F});
   auto file = open_audio_file(context.file_path);
   if (!file) return fail_job(context, file.error());
-  const auto samples = stream_audio_file(*file, [](std::span<const float>) { return true; });
-  if (!samples) return fail_job(context, samples.error());
+  const DecodeOptions options{.cancelled = [&] { return context.cancel->load(); }};
+  const auto estimate = audio_file_length(*file, options);
   if (context.cancel->load()) return;
-  update_file_job(context.file_id, {FileJobStatus::Transcribing, 15.0F, std::nullopt, std::nullopt,
-                                    static_cast<double>(*samples) / 16000.0});
-  ChunkRecognition recognition(context, *samples);
-  const auto again = stream_audio_file(
-      *file, [&](std::span<const float> piece) { return recognition.take(piece); }, DecodeWarnings::Muted);
+  if (!estimate) return fail_job(context, estimate.error());
+  ChunkRecognition recognition(context, *estimate);
+  const auto decoded = stream_audio_file(
+      *file, [&](std::span<const float> piece) { return recognition.take(piece); }, options);
   if (recognition.cancelled()) return;
-  if (!again) return fail_job(context, again.error());
-  recognition.finish();
+  if (context.cancel->load()) {
+    // The decode heard the cancel before the next chunk was whole.
+    if (recognition.started()) log_info(kFileTranscribeLogTarget, "Job cancelled by user", {{"job_id", context.file_id}});
+    return;
+  }
+  if (!decoded) return fail_job(context, decoded.error());
+  recognition.finish(*decoded);
 }
 
 void submit_file_job(FileJobContext context) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 #include "audio/audio.h"
@@ -18,6 +20,8 @@ namespace {
 using namespace kavel;
 using kavel::test_support::MediaFolder;
 using kavel::test_support::sample_bytes;
+using kavel::test_support::wav_header;
+using kavel::test_support::WavHeader;
 using kavel::test_support::write_wav;
 
 struct FormatCase {
@@ -275,6 +279,136 @@ TEST(DecodeAudioFile, ErrorTexts) {
   }
   // Whatever FFmpeg says about a file, it never quotes the file.
   EXPECT_FALSE(log.contains_text("meeting notes"));
+}
+
+// One pass over a file with counters and a cancel check that says yes from its `cancel_at`-th
+// call on (0: never), noting where the decode stood when it first did.
+struct CountedPass {
+  explicit CountedPass(std::uint64_t from) : cancel_at(from) {
+    options.counters = &counters;
+    options.cancelled = [this] {
+      ++checks;
+      const bool yes = cancel_at != 0 && checks >= cancel_at;
+      if (yes && !at_cancel) at_cancel = counters;
+      return yes;
+    };
+  }
+  std::uint64_t cancel_at;
+  std::uint64_t checks = 0;
+  DecodeCounters counters;
+  std::optional<DecodeCounters> at_cancel;
+  DecodeOptions options;
+};
+
+// A header can claim anything. A format no recording has is refused with its reason; any other
+// file decodes in buffers of at most a frame, whatever its header says, and a cancel ends both
+// passes (the length and the signal) before the next packet.
+TEST(DecodeAudioFile, HostileFilesAreRefusedOrDecodeInBoundedMemoryAndHearTheCancel) {
+  MediaFolder media;
+  const auto wav = [&](std::string_view name, const WavHeader& header, std::size_t data_bytes,
+                       std::uintmax_t file_bytes = 0) {
+    const std::string path = media.file(name);
+    std::ofstream(path, std::ios::binary) << wav_header(header) << std::string(data_bytes, '\x80');
+    if (file_bytes > 0) std::filesystem::resize_file(path, file_bytes);  // sparse: nothing on disk
+    return path;
+  };
+  const std::string no_frame_count = media.file("no_frame_count.mp3");
+  ASSERT_TRUE(MediaFolder::run(fmt::format(
+      "ffmpeg -y -f lavfi -i 'sine=frequency=300:sample_rate=44100:duration=60' -c:a libmp3lame -write_xing 0 '{}'",
+      no_frame_count)));
+  constexpr std::uintmax_t kGiB = 1ULL << 30;
+  const std::string refused = "Unsupported audio format or corrupt container: ";
+  struct HostileCase {
+    std::string name;
+    std::string path;
+    std::string error;        // empty: the file decodes
+    std::uint64_t cancel_at;  // 0: never
+  };
+  const HostileCase cases[] = {
+      {"1 Hz, block alignment 65535", wav("1hz.wav", {1, 1, 1, 8, 65535, 500000}, 500000),
+       refused + "a sample rate of 1 Hz is outside the 1000 to 768000 Hz of recorded audio", 0},
+      {"800 kHz", wav("800khz.wav", {800000, 1, 1, 16, 0, 32000}, 32000),
+       refused + "a sample rate of 800000 Hz is outside the 1000 to 768000 Hz of recorded audio", 0},
+      {"block alignment 65535 for 8-bit mono", wav("align.wav", {8000, 1, 1, 8, 65535, 500000}, 500000),
+       refused + "a block alignment of 65535 bytes does not match 1 channel(s) of 8-bit samples (1 bytes)", 0},
+      {"1 kHz, 500 KB: eight minutes", wav("1khz.wav", {1000, 1, 1, 8, 0, 500000}, 500000), "", 0},
+      {"claims 4 GiB, holds one second", wav("claims.wav", {16000, 1, 1, 16, 0, 0xFFFFFFF0}, 32000), "", 0},
+      {"sparse 20 GiB, cancelled", wav("sparse.wav", {16000, 1, 1, 16, 0, 0xFFFFFFFF}, 0, 20 * kGiB), "", 300},
+      {"no frame count, cancelled while counted", no_frame_count, "", 20},
+  };
+  for (const auto& c : cases) {
+    for (const bool length_pass : {true, false}) {
+      SCOPED_TRACE(fmt::format("{}, {} pass", c.name, length_pass ? "length" : "signal"));
+      auto file = open_audio_file(c.path);
+      ASSERT_TRUE(file) << file.error();
+      CountedPass pass(c.cancel_at);
+      const auto result = length_pass
+                              ? audio_file_length(*file, pass.options)
+                              : stream_audio_file(*file, [](std::span<const float>) { return true; }, pass.options);
+      if (!c.error.empty()) {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), c.error);
+        EXPECT_EQ(pass.counters.packets, 0u);
+        continue;
+      }
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_LE(pass.counters.largest_buffer, static_cast<std::size_t>(kMaxFrameSamples));
+      EXPECT_GE(pass.checks, pass.counters.packets);  // asked before every packet
+      if (pass.at_cancel) {
+        EXPECT_EQ(pass.counters.packets, pass.at_cancel->packets);
+        EXPECT_EQ(pass.counters.frames, pass.at_cancel->frames);
+      }
+      // Cancelled in every pass that reads the file through: the signal, and the count.
+      if (c.cancel_at != 0 && (!length_pass || pass.counters.packets > 0)) {
+        EXPECT_TRUE(pass.at_cancel);
+      }
+    }
+    if (c.error.empty() && c.cancel_at == 0) {
+      // Kept whole, the signal is grown by what decodes, never reserved by what the header claims.
+      const auto decoded = decode_audio_file(c.path);
+      ASSERT_TRUE(decoded) << decoded.error();
+      EXPECT_LE(decoded->samples.capacity(), 2 * decoded->samples.size());
+    }
+  }
+}
+
+// The length a job shows comes from the container where it states it, without reading a packet;
+// a stream that states none is counted from its packets' durations, without decoding a frame.
+TEST(AudioFileLength, StatedByTheContainerOrCountedWithoutDecoding) {
+  MediaFolder media;
+  const std::string source = media.file("source.wav");
+  ASSERT_TRUE(MediaFolder::run(fmt::format(
+      "ffmpeg -y -f lavfi -i 'sine=frequency=300:sample_rate=44100:duration=20' -ac 2 -c:a pcm_s16le '{}'", source)));
+  struct LengthCase {
+    std::string_view name;
+    std::string_view args;
+    bool counted;
+  };
+  const LengthCase cases[] = {
+      {"flac.flac", "-c:a flac", false},
+      {"s16.wav", "-c:a pcm_s16le", false},
+      {"counted.mp3", "-c:a libmp3lame", false},
+      {"vorbis.ogg", "-c:a libvorbis", false},
+      {"aac.m4a", "-c:a aac", false},
+      {"bare.mp3", "-c:a libmp3lame -write_xing 0", true},
+      {"adts.aac", "-c:a aac", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = media.convert(source, c.name, c.args);
+    ASSERT_FALSE(path.empty());
+    auto file = open_audio_file(path);
+    ASSERT_TRUE(file) << file.error();
+    DecodeCounters counters;
+    const auto length = audio_file_length(*file, {.counters = &counters});
+    ASSERT_TRUE(length) << length.error();
+    EXPECT_EQ(counters.packets > 0, c.counted);
+    EXPECT_EQ(counters.frames, 0u);
+    const auto decoded = stream_audio_file(*file, [](std::span<const float>) { return true; });
+    ASSERT_TRUE(decoded) << decoded.error();
+    // Lossy codecs add encoder delay and padding of a few frames.
+    EXPECT_NEAR(static_cast<double>(*length), static_cast<double>(*decoded), 0.1 * 16000);
+  }
 }
 
 // FFmpeg's libraries are looked up when a file is decoded; one that cannot be loaded is named

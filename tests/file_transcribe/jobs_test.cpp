@@ -197,10 +197,12 @@ TEST_F(FileJobsTest, ChunksAreTheDecodedSignalCutEveryThirtySeconds) {
   const auto events = job_events(id);
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[1]["status"], "transcribing");
-  EXPECT_DOUBLE_EQ(events[1]["duration_seconds"].get<double>(), decoded->duration_seconds);
+  // First the length FLAC states (its sample count), at the end the length decoded.
+  EXPECT_NEAR(events[1]["duration_seconds"].get<double>(), 65.0, 1e-9);
+  EXPECT_DOUBLE_EQ(events.back()["duration_seconds"].get<double>(), decoded->duration_seconds);
 }
 
-// The job decodes the file twice; what the decode meets is still logged once.
+// The job measures the file before it decodes it; what the decode meets is logged once.
 TEST_F(FileJobsTest, DamageInTheFileIsLoggedOnce) {
   ScriptedRecogniser recogniser;
   const std::string mp3 = media_.convert(media_.speech(), "whole.mp3", "-c:a libmp3lame");

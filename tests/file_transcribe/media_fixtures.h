@@ -52,27 +52,41 @@ class MediaFolder {
   std::filesystem::path path_;
 };
 
-// A canonical WAV file: format 1 (integer PCM) or 3 (IEEE float), interleaved sample bytes.
-inline void write_wav(const std::string& path, std::uint32_t rate, std::uint16_t channels, std::uint16_t format,
-                      std::uint16_t bits, std::string_view data) {
+// A WAV header with every field given: a file's claims need not match what it holds.
+struct WavHeader {
+  std::uint32_t rate = 16000;
+  std::uint16_t channels = 1;
+  std::uint16_t format = 1;  // 1 integer PCM, 3 IEEE float
+  std::uint16_t bits = 16;
+  std::uint16_t block_align = 0;  // 0: channels × bits / 8
+  std::uint32_t data_bytes = 0;
+};
+
+inline std::string wav_header(const WavHeader& h) {
   std::string out;
   const auto u32 = [&out](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i))); };
   const auto u16 = [&out](std::uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>(v >> (8 * i))); };
-  const std::uint16_t block = static_cast<std::uint16_t>(channels * bits / 8);
+  const std::uint16_t block = h.block_align != 0 ? h.block_align : static_cast<std::uint16_t>(h.channels * h.bits / 8);
   out += "RIFF";
-  u32(static_cast<std::uint32_t>(36 + data.size()));
+  u32(h.data_bytes + 36 < h.data_bytes ? 0xFFFFFFFF : h.data_bytes + 36);
   out += "WAVEfmt ";
   u32(16);
-  u16(format);
-  u16(channels);
-  u32(rate);
-  u32(rate * block);
+  u16(h.format);
+  u16(h.channels);
+  u32(h.rate);
+  u32(h.rate * block);
   u16(block);
-  u16(bits);
+  u16(h.bits);
   out += "data";
-  u32(static_cast<std::uint32_t>(data.size()));
-  out += data;
-  std::ofstream(path, std::ios::binary) << out;
+  u32(h.data_bytes);
+  return out;
+}
+
+// A canonical WAV file: format 1 (integer PCM) or 3 (IEEE float), interleaved sample bytes.
+inline void write_wav(const std::string& path, std::uint32_t rate, std::uint16_t channels, std::uint16_t format,
+                      std::uint16_t bits, std::string_view data) {
+  const WavHeader header{rate, channels, format, bits, 0, static_cast<std::uint32_t>(data.size())};
+  std::ofstream(path, std::ios::binary) << wav_header(header) << data;
 }
 
 template <class T>

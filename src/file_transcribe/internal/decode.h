@@ -7,11 +7,13 @@
 //     auto audio = decode_audio_file("/home/me/talk.m4a");
 //     if (audio) recognise(audio->samples);
 //
-// A long file need not be held whole: open it once and decode it as a stream, as often as
-// needed (a job measures the signal first, then recognises it piece by piece).
+// A long file need not be held whole: open it once, ask for its length (for progress only), then
+// decode it as a stream, piece by piece, with a cancel check that every pass consults.
 //
 //     auto file = open_audio_file(path);
-//     auto samples = stream_audio_file(*file, [&](std::span<const float> piece) { ...; return true; });
+//     auto estimate = audio_file_length(*file, {.cancelled = stop});
+//     auto samples = stream_audio_file(*file, [&](std::span<const float> piece) { ...; return true; },
+//                                      {.cancelled = stop});
 #include <cstdint>
 #include <cstdio>
 #include <expected>
@@ -57,12 +59,38 @@ std::expected<AudioFile, std::string> open_audio_file(const std::string& path);
 // Takes the next consecutive piece of the 16 kHz signal; false stops the decode.
 using SignalSink = std::function<bool(std::span<const float> samples)>;
 
-// Whether a decode logs the damage it meets, or was preceded by one of the same file that did.
-enum class DecodeWarnings : std::uint8_t { Logged, Muted };
+// Asked before every packet and every read of the file; true ends the decode there. Every step
+// between two questions is bounded (a packet, a frame of at most kMaxFrameSamples), so a cancel
+// is heard within milliseconds.
+using CancelCheck = std::function<bool()>;
+
+// The most samples (all channels) one decoded frame may hold: FLAC's largest frame, 65535
+// samples of 8 channels. A larger one is damage, and decoding ends before it.
+inline constexpr std::int64_t kMaxFrameSamples = 1 << 19;
+
+// What a decode did so far, counted as it goes: memory and cancel latency in numbers.
+struct DecodeCounters {
+  std::uint64_t packets = 0;        // read from the container
+  std::uint64_t frames = 0;         // decoded
+  std::size_t largest_buffer = 0;   // the most samples one of the decode's own buffers held
+};
+
+struct DecodeOptions {
+  CancelCheck cancelled = {};  // empty: never
+  DecodeCounters* counters = nullptr;
+};
+
+// The length of the signal in 16 kHz samples, for progress only: what the container states
+// (FLAC's sample count, WAV's data size, a duration in the header) or, where it states none or only
+// guesses from the bit rate, what its packets add up to, counted without decoding where they carry
+// their duration. A header can claim anything: never size an allocation or a loop by it. Fails as
+// stream_audio_file fails on a file it cannot read; logs nothing (the decode that follows does).
+std::expected<std::uint64_t, std::string> audio_file_length(AudioFile& file, const DecodeOptions& options = {});
 
 // Decodes the whole file as decode_audio_file does, with the same errors, handing the signal to
 // `sink` as it is made; only a frame's worth is held at a time. The number of samples handed over.
+// A cancel ends it as the sink's false does: what was handed on stays handed on.
 std::expected<std::uint64_t, std::string> stream_audio_file(AudioFile& file, const SignalSink& sink,
-                                                            DecodeWarnings warnings = DecodeWarnings::Logged);
+                                                            const DecodeOptions& options = {});
 
 }  // namespace kavel

@@ -25,16 +25,16 @@ namespace kavel {
 
 // X(library, function) for every function the decoder calls.
 #define KAVEL_FFMPEG_FUNCTIONS(X)                                                                           \
-  X(util, av_strerror) X(util, av_log_format_line2) X(util, av_log_set_callback) X(util, av_malloc)        \
-  X(util, av_free) X(util, av_freep) X(util, av_dict_set) X(util, av_dict_free) X(util, av_frame_alloc)    \
-  X(util, av_frame_free) X(util, av_frame_unref) X(util, av_sample_fmt_is_planar)                          \
-  X(util, av_get_packed_sample_fmt) X(codec, avcodec_find_decoder) X(codec, avcodec_alloc_context3)        \
-  X(codec, avcodec_parameters_to_context) X(codec, avcodec_open2) X(codec, avcodec_free_context)          \
-  X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame) X(codec, av_packet_alloc)                  \
-  X(codec, av_packet_free) X(codec, av_packet_unref) X(format, avio_alloc_context)                         \
-  X(format, avio_context_free) X(format, avio_size) X(format, avformat_alloc_context)                      \
-  X(format, avformat_open_input) X(format, avformat_find_stream_info) X(format, avformat_close_input)      \
-  X(format, av_read_frame)
+  X(util, av_strerror) X(util, av_log_format_line2) X(util, av_log_set_callback) X(util, av_malloc)         \
+  X(util, av_free) X(util, av_freep) X(util, av_dict_set) X(util, av_dict_free) X(util, av_frame_alloc)     \
+  X(util, av_frame_free) X(util, av_frame_unref) X(util, av_sample_fmt_is_planar)                           \
+  X(util, av_get_packed_sample_fmt) X(codec, avcodec_find_decoder) X(codec, avcodec_alloc_context3)         \
+  X(codec, avcodec_parameters_to_context) X(codec, avcodec_open2) X(codec, avcodec_free_context)            \
+  X(codec, avcodec_send_packet) X(codec, avcodec_receive_frame) X(codec, av_packet_alloc)                   \
+  X(codec, av_packet_free) X(codec, av_packet_unref) X(codec, av_get_bits_per_sample)                       \
+  X(format, avio_alloc_context) X(format, avio_context_free)                                                \
+  X(format, avformat_alloc_context) X(format, avformat_open_input) X(format, avformat_find_stream_info)     \
+  X(format, avformat_close_input) X(format, av_read_frame)
 
 // The file names of the libraries, of the major versions whose headers the decoder is built with.
 struct FfmpegLibraries {
