@@ -22,8 +22,8 @@ constexpr std::chrono::milliseconds kOverlayCloseAfterGap{4000};
 
 std::string gap_message(TransformGap gap) {
   switch (gap) {
-    case TransformGap::NoModel: return "Text unchanged: get the language model on the Models page";
-    case TransformGap::ModelFailed: return "Text unchanged: the language model could not do this";
+    case TransformGap::NoModel: return "Needs the language model (Models page)";
+    case TransformGap::ModelFailed: return "The language model could not do this";
   }
   return {};
 }

@@ -213,8 +213,7 @@ TEST_F(SelectionTransform, AnInstructionNothingCanDoLeavesTheSelectionAndSaysWhy
   EXPECT_EQ(done[0]["text"], "Bonjour tout le monde");
   const auto states = events_named("dictation-state");
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0], nlohmann::json::parse(
-                           R"({"state":"error","message":"Text unchanged: get the language model on the Models page"})"));
+  EXPECT_EQ(states[0], nlohmann::json({{"state", "error"}, {"message", "Needs the language model (Models page)"}}));
   EXPECT_TRUE(fake::window_state("overlay")->visible);
   EXPECT_FALSE(take_pending_selection_transform(7));
 }
