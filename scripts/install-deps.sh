@@ -21,6 +21,8 @@ packages=(
   # the desktop test session
   xvfb xauth dbus dbus-x11 pulseaudio pulseaudio-utils gnome-keyring libsecret-tools
   python3-dbus python3-gi libglib2.0-bin espeak-ng sox x11-utils xdotool imagemagick
+  # compositing managers, started and stopped by the overlay's screen tests
+  xcompmgr picom
   # page tests in the real engine (WebKitWebDriver)
   webkit2gtk-driver gir1.2-gtk-3.0
   # media fixtures and the download and decoding benchmarks

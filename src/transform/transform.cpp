@@ -56,13 +56,14 @@ std::expected<std::string, std::string> transform_selection_with_llm(std::string
   return std::move(completion->text);
 }
 
-std::string transform_selection(std::string_view selection, std::string_view instruction) {
+std::expected<std::string, TransformGap> transform_selection(std::string_view selection, std::string_view instruction) {
   if (trim(selection).empty()) return std::string(selection);
   log_info(kTarget, "Processing Voice Selection Transform",
            {{"sel_chars", fmt::format("{}", selection.size())}, {"instruction", std::string(instruction)}});
 
   const std::string model_file_name = preferred_model_file_name();
-  if (file_exists(resolve_llm_model_path(model_file_name))) {
+  const bool model_installed = file_exists(resolve_llm_model_path(model_file_name));
+  if (model_installed) {
     auto rewritten = transform_selection_with_llm(selection, instruction, model_file_name);
     if (rewritten) {
       log_info(kTarget, "Local LLM selection transform completed successfully");
@@ -75,8 +76,8 @@ std::string transform_selection(std::string_view selection, std::string_view ins
     log_info(kTarget, "Applied deterministic heuristic transform");
     return std::move(*result);
   }
-  log_info(kTarget, "No matching heuristic or local LLM available; returning text with helpful notice");
-  return std::string(selection) + std::string(LLM_DOWNLOAD_NOTICE);
+  log_info(kTarget, "No matching heuristic or local LLM available; leaving the selection unchanged");
+  return std::unexpected(model_installed ? TransformGap::ModelFailed : TransformGap::NoModel);
 }
 
 }  // namespace kavel

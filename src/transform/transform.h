@@ -6,15 +6,22 @@
 // How to use it: one call, `transform_selection(selection, instruction)`, on the worker's thread
 // (it may run the language model for seconds). The local language model rewrites the selection
 // when its file is installed; otherwise, or when the model fails, a fixed list of spoken-phrase
-// heuristics applies; when none matches, the selection comes back with a notice recommending the
-// model. No set-up call and no state of its own. Log target "kavel_lib::transform" (the model's
-// own lines: "kavel_lib::llm").
+// heuristics applies; when none matches, nothing can do what was asked and the caller is told
+// why, so that the selection stays as it was (the user's document never receives a note about
+// this program). No set-up call and no state of its own. Log target "kavel_lib::transform" (the
+// model's own lines: "kavel_lib::llm").
+#include <expected>
 #include <string>
 #include <string_view>
 
 namespace kavel {
 
-// The replacement text; never fails. A selection of only white space comes back unchanged.
-std::string transform_selection(std::string_view selection, std::string_view instruction);
+// Why an instruction could not be carried out: no built-in rule answers it, and the language
+// model is not installed, or it is installed but failed.
+enum class TransformGap { NoModel, ModelFailed };
+
+// The replacement text, or why there is none. A selection of only white space comes back
+// unchanged.
+std::expected<std::string, TransformGap> transform_selection(std::string_view selection, std::string_view instruction);
 
 }  // namespace kavel

@@ -108,6 +108,27 @@ TEST_F(DesktopDictationRoad, ASpokenInstructionRewritesTheSelectionAndTheClipboa
   EXPECT_EQ(server_.uploads().size(), 1u);
 }
 
+// An instruction that no built-in rule answers, and no language model: the document keeps the
+// selection exactly as it was (no note is pasted into it) and the clipboard comes back.
+TEST_F(DesktopDictationRoad, AnInstructionNothingCanDoLeavesTheDocumentAsItWas) {
+  start_dictation_road(settings(DictationMode::Toggle, kCloudModel));
+  server_.answer(200, "Translate it to French.");
+  const ClipboardOffer earlier{{"text/plain;charset=utf-8", "copied earlier"}};
+  ASSERT_TRUE(client_->own_clipboard(earlier));
+  ASSERT_TRUE(client_->set_text("first line\nselect me"));
+  keys_.xtest(XK_Shift_L, true);
+  keys_.xtest(XK_Home, true);
+  keys_.xtest(XK_Home, false);
+  keys_.xtest(XK_Shift_L, false);
+
+  LogCapture logs;
+  dictate_with_toggle({XK_Control_L, XK_Alt_L, XK_t}, "translate it to french");
+  ASSERT_TRUE(eventually([&] { return logs.contains_text("leaving the selection unchanged"); }, 60s));
+  EXPECT_TRUE(eventually([&] { return client_->clipboard().items == earlier; }))
+      << "the clipboard holds what was copied before the shortcut";
+  EXPECT_EQ(client_->text(), "first line\nselect me");
+}
+
 // The shortcut is held well past the keyboard's auto-repeat delay (660 ms): its repeats must not
 // read as a release.
 TEST_F(DesktopDictationRoad, AHeldShortcutsCloudTranscriptArrivesExactly) {

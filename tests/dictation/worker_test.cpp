@@ -177,21 +177,44 @@ class SelectionTransform : public Worker {
 
 TEST_F(SelectionTransform, TheSessionsJobPastesTheResultAndRestoresEveryFormat) {
   capture("teh quick fox", 7);
-  run_cloud_job("fix the spelling", 32000, 7);
-  const std::string result = transform_selection("teh quick fox", "fix the spelling");
+  run_cloud_job("make it all caps", 32000, 7);
 
   EXPECT_TRUE(pasted());
   EXPECT_EQ(fake::fake_clipboard(), kSaved);
   const auto done = events_named("transcription-done");
   ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0]["text"], result);
+  EXPECT_EQ(done[0]["text"], "TEH QUICK FOX");
   const auto states = events_named("dictation-state");
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states[0]["state"], "done");
   EXPECT_EQ(states[0]["transform_preview"], "Transformed");
   const auto history = load_history();
   ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].text, "[Transformed] fix the spelling -> " + result);
+  EXPECT_EQ(history[0].text, "[Transformed] make it all caps -> TEH QUICK FOX");
+  EXPECT_FALSE(take_pending_selection_transform(7));
+}
+
+// An instruction that no built-in rule answers, without the language model: the document keeps
+// the selection as it was (nothing is pasted, no note is added to it), the clipboard gets back
+// what it held, the history records the attempt, and the overlay says why and where to get the
+// model.
+TEST_F(SelectionTransform, AnInstructionNothingCanDoLeavesTheSelectionAndSaysWhyOnTheOverlay) {
+  ASSERT_TRUE(platform::show_window("overlay"));
+  capture("Bonjour tout le monde", 7);
+  run_cloud_job("translate it to English", 32000, 7);
+
+  EXPECT_FALSE(pasted());
+  EXPECT_EQ(fake::fake_clipboard(), kSaved);
+  const auto history = load_history();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].text, "[Transformed] translate it to English -> Bonjour tout le monde");
+  const auto done = events_named("transcription-done");
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0]["text"], "Bonjour tout le monde");
+  const auto states = events_named("dictation-state");
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0], nlohmann::json({{"state", "error"}, {"message", "Needs the language model (Models page)"}}));
+  EXPECT_TRUE(fake::window_state("overlay")->visible);
   EXPECT_FALSE(take_pending_selection_transform(7));
 }
 
@@ -214,7 +237,7 @@ TEST_F(SelectionTransform, AFailedJobDropsItsTransformAndPutsTheClipboardBack) {
 TEST_F(SelectionTransform, APasteThatCannotBeMadeIsReportedAndLeavesTheClipboard) {
   capture("selected", 7);
   fake::set_foreground_window(std::nullopt);
-  run_cloud_job("make it louder", 32000, 7);
+  run_cloud_job("all caps", 32000, 7);
   const auto states = events_named("dictation-state");
   ASSERT_FALSE(states.empty());
   EXPECT_EQ(states[0], nlohmann::json({{"state", "cant_type"}}));

@@ -1,9 +1,10 @@
 // The overlay window as the X server shows it, without a compositor: after each state change
 // nothing of the previous pill (its wider edge, the timer, the cancel button) stays painted around
 // the new one, and the level meter shows only while listening. Each state is captured twice: the
-// page (WebDriver) and the window's pixels on the screen.
+// page (WebDriver) and the window's pixels on the screen. Then the overlay over a white window,
+// as the screen shows it with and without a compositing manager: never a black box around the pill.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
+import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -79,5 +80,155 @@ test("each overlay state is painted alone, with the meter only while listening",
     assert.deepEqual(problems, []);
   } finally {
     await app.stop();
+  }
+});
+
+// ---- over other windows, with and without a compositor ----
+
+// A white, frameless window over the whole screen, for the overlay to be seen against.
+const WHITE_WINDOW = `
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk
+css = Gtk.CssProvider()
+css.load_from_data(b"window { background: #ffffff; }")
+Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, Gtk.STYLE_PROVIDER_PRIORITY_USER)
+window = Gtk.Window(title="white backdrop")
+window.set_decorated(False)
+window.move(0, 0)
+window.resize(Gdk.Screen.get_default().get_width(), Gdk.Screen.get_default().get_height())
+window.connect("map-event", lambda *_: print("mapped", flush=True))
+window.show_all()
+Gtk.main()
+`;
+
+// Starts `command` and resolves once it wrote `ready` (or at once without it); stop() ends it.
+async function startProcess(command, args, ready) {
+  const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  child.stdout.on("data", (chunk) => (output += chunk));
+  child.stderr.on("data", (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  if (ready) await waitFor(() => output.includes(ready) || child.exitCode !== null, `${command} to start`);
+  assert.equal(child.exitCode, null, `${command} ended early: ${output}`);
+  return {
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
+
+// The compositing managers a user may run; each is started by the test and stopped again.
+const COMPOSITORS = {
+  xcompmgr: ["/usr/bin/xcompmgr", []],
+  picom: ["/usr/bin/picom", ["--backend", "xrender", "--config", "/dev/null"]],
+};
+
+// Whether some program holds the screen's compositing-manager selection, as GDK sees it.
+async function compositorRunning() {
+  const { stdout } = await run("/usr/bin/python3", ["-c", `
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk, Gdk
+print(Gdk.Screen.get_default().is_composited())`]);
+  return stdout.trim() === "True";
+}
+
+// The screen's pixels where the window is: {width, height, rgb}.
+async function screenAt(windowId, name) {
+  const { stdout: shell } = await run("/usr/bin/xdotool", ["getwindowgeometry", "--shell", windowId]);
+  const geometry = Object.fromEntries(shell.trim().split("\n").map((line) => line.split("=")));
+  const file = path.join(ARTEFACTS, `${name}.png`);
+  fs.mkdirSync(ARTEFACTS, { recursive: true });
+  await run("/usr/bin/import", ["-window", "root", "-crop", `${geometry.WIDTH}x${geometry.HEIGHT}+${geometry.X}+${geometry.Y}`, "+repage", file], { timeout: 10000 });
+  const { stdout } = await run("/usr/bin/convert", [file, "-depth", "8", "rgb:-"], { encoding: "buffer", maxBuffer: 1 << 24 });
+  return { width: Number(geometry.WIDTH), height: Number(geometry.HEIGHT), rgb: stdout };
+}
+
+// How far the centre of pixel (x, y) lies outside the pill's rounded outline (negative: inside).
+function outside(x, y, pill) {
+  const px = x + 0.5;
+  const py = y + 0.5;
+  const r = Math.min(pill.radius, (pill.right - pill.left) / 2, (pill.bottom - pill.top) / 2);
+  const cx = Math.min(Math.max(px, pill.left + r), pill.right - r);
+  const cy = Math.min(Math.max(py, pill.top + r), pill.bottom - r);
+  const inCore = px >= pill.left + r && px <= pill.right - r && py >= pill.top && py <= pill.bottom;
+  const inBand = py >= pill.top + r && py <= pill.bottom - r && px >= pill.left && px <= pill.right;
+  if (inCore || inBand) return -Math.min(px - pill.left, pill.right - px, py - pill.top, pill.bottom - py);
+  return Math.hypot(px - cx, py - cy) - r;
+}
+
+// What the screen shows around and in the pill: black pixels more than a pixel outside it, dark
+// pixels well inside it (its text: the pill is there), and the darkest pixel just below it (its
+// shadow, which only a compositor can show).
+function look({ width, height, rgb }, pill) {
+  let black = 0;
+  let firstBlack = null;
+  let darkInside = 0;
+  let shadow = 255;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 3;
+      const brightest = Math.max(rgb[i], rgb[i + 1], rgb[i + 2]);
+      const distance = outside(x, y, pill);
+      if (distance > 1 && brightest < 64) {
+        black++;
+        firstBlack ??= [x, y];
+      }
+      if (distance < -3 && brightest < 128) darkInside++;
+      if (distance > 2 && y > pill.bottom + 2 && y < pill.bottom + 10 && x > pill.left + 30 && x < pill.right - 30) {
+        shadow = Math.min(shadow, brightest);
+      }
+    }
+  }
+  return { black, firstBlack, darkInside, shadow };
+}
+
+test("over a white window the overlay shows only its pill, with and without a compositor", async () => {
+  const white = await startProcess("/usr/bin/python3", ["-c", WHITE_WINDOW], "mapped");
+  const app = await launch();
+  let compositor = null;
+  try {
+    await app.useWindow("overlay");
+    await app.dispatch("dictation-state", { state: "transcribing" });
+    await app.invoke("show_overlay");
+    const { stdout } = await waitFor(
+      () => run("/usr/bin/xdotool", ["search", "--onlyvisible", "--name", "^Kavel Overlay$"]).catch(() => null),
+      "the overlay window on the screen",
+    );
+    const windowId = stdout.trim().split("\n").pop();
+    const pill = await app.script(`const pill = document.querySelector(".pill");
+      const r = pill.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, radius: parseFloat(getComputedStyle(pill).borderTopLeftRadius) };`);
+
+    // The screen as it settles after compositing started or stopped: the pill alone, and its
+    // shadow exactly when a compositor draws the window whole.
+    const expectLook = async (label, composited) => {
+      let seen;
+      try {
+        await waitFor(async () => {
+          seen = look(await screenAt(windowId, `overlay-over-white-${label}`), pill);
+          return seen.black === 0 && seen.darkInside > 20 && (seen.shadow < 250) === composited;
+        }, `the overlay ${label}`, 15000, 250);
+      } catch (error) {
+        assert.fail(`${label}: ${JSON.stringify(seen)} (${error.message})`);
+      }
+    };
+
+    await expectLook("without-compositor", false);
+    for (const [name, [command, args]] of Object.entries(COMPOSITORS)) {
+      compositor = await startProcess(command, args);
+      await waitFor(compositorRunning, `${name} to take the screen`);
+      await expectLook(`under-${name}`, true);
+      await compositor.stop();
+      compositor = null;
+      await waitFor(async () => !(await compositorRunning()), `${name} to leave the screen`);
+      await expectLook(`after-${name}`, false);
+    }
+  } finally {
+    await compositor?.stop();
+    await app.stop();
+    await white.stop();
   }
 });

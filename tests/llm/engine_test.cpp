@@ -229,18 +229,18 @@ TEST_F(LlmEngine, SelectionTransformUsesTheModelThenTheHeuristics) {
     std::string model;
     std::string selection;
     std::string instruction;
-    std::string result;
+    std::expected<std::string, TransformGap> result;
   };
   const Case cases[] = {
       {"greeting.gguf", "Hello", "say it in German", "Grüße 🦜"},
       {"looping.gguf", "Buy milk. Call mom", "bullet list", "- Buy milk.\n- Call mom."},  // cut off
       {"garbage.gguf", "Buy milk. Call mom", "number these", "1. Buy milk.\n2. Call mom."},
+      {"garbage.gguf", "Bonjour", "translate to English", std::unexpected(TransformGap::ModelFailed)},
       {"silent.gguf", " Keep me ", "make it shine", " Keep me "},
-      {"absent.gguf", "Bonjour", "translate to English",
-       "Bonjour\n\n[Kavel: Download Qwen2.5 in Models tab for full generative voice rewrites]"},
+      {"absent.gguf", "Bonjour", "translate to English", std::unexpected(TransformGap::NoModel)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.model);
+    SCOPED_TRACE(c.model + " / " + c.instruction);
     unload_llm_model();
     auto settings = default_settings();
     settings.llm_model_name = c.model;

@@ -1,4 +1,4 @@
-// The spoken-phrase heuristics and the notice, without a language model.
+// The spoken-phrase heuristics, and what is left when none applies, without a language model.
 #include "transform/internal/heuristics.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,10 @@ class TransformWithoutModel : public ::testing::Test {
   void TearDown() override { platform::fake::reset_all(); }
 };
 
-TEST_F(TransformWithoutModel, HeuristicOrNoticeAndTheirLogLines) {
+TEST_F(TransformWithoutModel, HeuristicOrNothingAndTheirLogLines) {
   LogCapture logs;
   EXPECT_EQ(transform_selection("Buy milk. Call mom", "Number these"), "1. Buy milk.\n2. Call mom.");
-  EXPECT_EQ(transform_selection(" Bonjour ", "translate to French"),
-            " Bonjour \n\n[Kavel: Download Qwen2.5 in Models tab for full generative voice rewrites]");
+  EXPECT_EQ(transform_selection(" Bonjour ", "translate to French"), std::unexpected(TransformGap::NoModel));
   std::vector<std::string> messages;
   for (const auto& record : logs.records()) {
     if (record.target == "kavel_lib::transform") messages.push_back(record.message);
@@ -65,7 +64,7 @@ TEST_F(TransformWithoutModel, HeuristicOrNoticeAndTheirLogLines) {
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "Processing Voice Selection Transform", "Applied deterministic heuristic transform",
                           "Processing Voice Selection Transform",
-                          "No matching heuristic or local LLM available; returning text with helpful notice"}));
+                          "No matching heuristic or local LLM available; leaving the selection unchanged"}));
   EXPECT_EQ(logs.records().front().field("sel_chars"), "18");
 }
 

@@ -14,6 +14,9 @@ export const startDragging = () => invoke("plugin:window|start_dragging");
 // A transparent window starts again from a cleared surface (without a compositor it keeps what it
 // showed before wherever the page is now transparent).
 export const clearWindow = () => invoke("plugin:window|clear");
+// The part of a transparent window the page shows, a rounded rectangle in page pixels: without a
+// compositor the window is cut to it (its clear pixels would show black).
+export const setWindowShape = ({ x, y, width, height, radius }) => invoke("plugin:window|set_shape", { x, y, width, height, radius });
 
 // Preferences
 export const getSettings = () => invoke("get_settings");

@@ -4,7 +4,9 @@
 // page tests use.
 #include <libsoup/soup.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -201,6 +203,9 @@ namespace {
 
 CallResult null_reply() { return std::string("null"); }
 
+// No window of this program comes near this size; a larger outline is a page's mistake.
+constexpr double kMaxOutlinePixels = 8192;
+
 std::string reply_text(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -245,6 +250,22 @@ void start_from_cleared_surface(Window& window) {
   }, new std::tuple<std::string, int, int>(std::move(label), width, height));
 }
 
+// {"x", "y", "width", "height", "radius"}: finite page pixels inside a window of any sensible size.
+std::optional<PageOutline> read_outline(const std::string& args_json) {
+  const nlohmann::json args = nlohmann::json::parse(args_json, nullptr, false);
+  if (!args.is_object()) return std::nullopt;
+  double values[5] = {};
+  const char* keys[5] = {"x", "y", "width", "height", "radius"};
+  for (int i = 0; i < 5; ++i) {
+    const auto found = args.find(keys[i]);
+    if (found == args.end() || !found->is_number()) return std::nullopt;
+    values[i] = found->get<double>();
+    if (!std::isfinite(values[i]) || values[i] < 0 || values[i] > kMaxOutlinePixels) return std::nullopt;
+  }
+  if (values[2] <= 0 || values[3] <= 0) return std::nullopt;
+  return PageOutline{values[0], values[1], values[2], values[3], values[4]};
+}
+
 // Commands of the shell itself ("plugin:<module>|<command>").
 bool answer_shell_call(Window& window, const std::string& name, const std::string& args_json, const CallReply& reply) {
   if (name == "plugin:window|start_dragging") {
@@ -268,6 +289,17 @@ bool answer_shell_call(Window& window, const std::string& name, const std::strin
   }
   if (name == "plugin:window|clear") {
     start_from_cleared_surface(window);
+    reply(null_reply());
+    return true;
+  }
+  if (name == "plugin:window|set_shape") {
+    auto outline = read_outline(args_json);
+    if (!outline) {
+      reply(std::unexpected("invalid outline: expected x, y, width, height and radius in pixels"));
+      return true;
+    }
+    window.outline = *outline;
+    shape_to_outline(window);
     reply(null_reply());
     return true;
   }

@@ -25,6 +25,15 @@ namespace kavel::platform::linux_layer {
 
 inline constexpr std::string_view kShellTarget = "kavel_platform::shell";
 
+// A rounded rectangle in the window, in the page's pixels: what a transparent page shows of itself.
+struct PageOutline {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  double radius = 0;
+};
+
 struct Window {
   WindowConfig config;
   GtkWidget* widget = nullptr;  // null once destroyed
@@ -36,6 +45,9 @@ struct Window {
   gdouble press_x_root = 0;
   gdouble press_y_root = 0;
   guint32 press_time = 0;
+  // The part of a transparent window its page paints (the overlay's pill), as the page last
+  // reported it; none before the first report.
+  std::optional<PageOutline> outline;
 };
 
 struct Shell {
@@ -73,6 +85,10 @@ Window* find_window(std::string_view label);
 std::string missing_window(std::string_view label);
 // Loads the default icon and builds every configured window, hidden. Main thread.
 void build_windows(Shell& s);
+// Without a compositing manager a transparent window's clear pixels show black on the screen, so
+// the window is cut to the outline its page reported; with one it is left whole (its shadow and
+// soft edges then show). Main thread; called again whenever compositing starts or stops.
+void shape_to_outline(Window& window);
 
 // ---- the page bridge (page_bridge.cpp) ----
 

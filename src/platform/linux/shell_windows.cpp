@@ -1,6 +1,8 @@
 // The GTK shell's windows: each configured window built hidden around its web view, and the
 // window services of platform/shell.h by label. Calls off the main thread are queued on the main
 // loop and report success; queries wait for the main loop's answer.
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <utility>
 
@@ -85,13 +87,40 @@ void set_geometry(GtkWindow* widget, const WindowConfig& config) {
   if (config.center) gtk_window_set_position(widget, GTK_WIN_POS_CENTER);
 }
 
+// The outline as a region of whole pixels: the rounded rectangle is drawn on a one-bit mask
+// (a pixel is in when the shape covers most of it) and the mask's set pixels become the region.
+cairo_region_t* outline_region(const PageOutline& outline) {
+  const double right = outline.x + outline.width;
+  const double bottom = outline.y + outline.height;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A1, static_cast<int>(std::ceil(right)) + 1,
+                                                     static_cast<int>(std::ceil(bottom)) + 1);
+  cairo_t* cr = cairo_create(mask);
+  const double r = std::clamp(outline.radius, 0.0, std::min(outline.width, outline.height) / 2);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, right - r, outline.y + r, r, -G_PI / 2, 0);
+  cairo_arc(cr, right - r, bottom - r, r, 0, G_PI / 2);
+  cairo_arc(cr, outline.x + r, bottom - r, r, G_PI / 2, G_PI);
+  cairo_arc(cr, outline.x + r, outline.y + r, r, G_PI, 3 * G_PI / 2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_region_t* region = gdk_cairo_region_create_from_surface(mask);
+  cairo_surface_destroy(mask);
+  return region;
+}
+
+void on_composited_changed(GdkScreen*, gpointer data) {
+  guarded([&] { shape_to_outline(*static_cast<Window*>(data)); });
+}
+
 void make_transparent(Window& window) {
-  if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window.widget))) {
-    gtk_widget_set_visual(window.widget, visual);
-  }
+  GdkScreen* screen = gtk_widget_get_screen(window.widget);
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window.widget, visual);
   gtk_widget_set_app_paintable(window.widget, TRUE);
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(window.view, &clear);
+  // Windows live as long as the process, so the handler's data never dangles.
+  g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), &window);
 }
 
 void build_window(Shell& s, Window& window) {
@@ -178,6 +207,18 @@ void load_icon(Shell& s) {
 }
 
 }  // namespace
+
+void shape_to_outline(Window& window) {
+  if (window.widget == nullptr || !window.config.transparent) return;
+  const bool composited = gdk_screen_is_composited(gtk_widget_get_screen(window.widget)) != FALSE;
+  if (composited || !window.outline) {
+    gtk_widget_shape_combine_region(window.widget, nullptr);
+    return;
+  }
+  cairo_region_t* region = outline_region(*window.outline);
+  gtk_widget_shape_combine_region(window.widget, region);
+  cairo_region_destroy(region);
+}
 
 void build_windows(Shell& s) {
   guarded([&] { load_icon(s); });

@@ -8,9 +8,6 @@
 
 namespace kavel {
 
-inline constexpr std::string_view LLM_DOWNLOAD_NOTICE =
-    "\n\n[Kavel: Download Qwen2.5 in Models tab for full generative voice rewrites]";
-
 // The result of the first row whose phrase occurs in the lower-cased, trimmed instruction and
 // that produces a result from the trimmed selection; none when no row applies. Rows in order:
 // bulleted list, numbered list, upper case, lower case, title case, camel case, snake case, kebab
