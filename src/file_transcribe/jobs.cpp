@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "cleanup/cleanup.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/threads.h"
@@ -64,6 +65,13 @@ RecognitionSettings recognition_settings() {
   return {settings->model_name, settings->language};
 }
 
+// A file's text goes through the same rule-based cleanup as the same words dictated. A chunk that
+// is a spoken command ("select all", "delete that") stays as words: a file drives no keyboard.
+std::string cleaned_text(std::string_view text, const AppSettings& settings) {
+  CleanupOutcome outcome = cleanup_transcript(text, settings, detect_dev_mode(settings, [] { return std::nullopt; }));
+  return outcome.kind == CleanupOutcomeKind::Text ? std::move(outcome.text) : std::string(text);
+}
+
 std::string join_texts(const std::vector<std::string>& texts) {
   std::string out;
   for (const auto& text : texts) {
@@ -84,6 +92,7 @@ class ChunkRecognition {
     const RecognitionSettings settings = recognition_settings();
     model_path_ = resolve_model_path(settings.model_name);
     language_ = settings.language;
+    cleanup_settings_ = settings_snapshot_or_none(find_settings_state()).value_or(default_settings());
     chunk_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(samples, kChunkSamples)));
   }
 
@@ -135,7 +144,7 @@ class ChunkRecognition {
     auto text = recognise(chunk_, model_path_, language);
     chunk_.clear();
     if (text) {
-      const std::string kept(trim(*text));
+      const std::string kept(trim(cleaned_text(trim(*text), cleanup_settings_)));
       if (!kept.empty()) {
         segments_.push_back({segments_.size(), start_ms, start_ms + length_ms, kept});
         texts_.push_back(kept);
@@ -158,6 +167,7 @@ class ChunkRecognition {
   const double duration_seconds_;
   std::filesystem::path model_path_;
   std::optional<std::string> language_;
+  AppSettings cleanup_settings_;
   std::vector<float> chunk_;
   std::size_t next_chunk_ = 0;
   std::vector<std::string> texts_;

@@ -67,6 +67,12 @@ CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_p
 
 CommandResult cmd_unload_model(const IpcArgs&) { return CommandReply(unload_model()); }
 
+CommandResult cmd_get_speech_model_status(const IpcArgs&) {
+  CommandReply reply = CommandReply::object();
+  reply["is_loaded"] = whisper_model_loaded();
+  return reply;
+}
+
 CommandResult cmd_trim_working_set(const IpcArgs&) {
   trim_working_set();
   return CommandReply(nullptr);
@@ -86,6 +92,7 @@ std::span<const CommandSpec> transcribe_commands() {
     std::vector<CommandSpec> rows{
       {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
       {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
+      {"get_speech_model_status", StateKind::None, Exec::Sync, cmd_get_speech_model_status},
       {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},
       {"update_idle_timeout", StateKind::None, Exec::Sync, cmd_update_idle_timeout},
       {"trigger_transcribe_audio", StateKind::None, Exec::Sync, cmd_trigger_transcribe_audio},

@@ -18,4 +18,9 @@ void unload_whisper_model() {
            {{"ram_mb", fmt::format("{:.1f}", process_working_set_mb())}});
 }
 
+bool whisper_model_loaded() {
+  auto slot = WHISPER_CONTEXT.lock();
+  return slot && **slot != nullptr;
+}
+
 }  // namespace kavel

@@ -16,6 +16,8 @@ namespace kavel {
 
 CommandResult cmd_get_process_memory(const IpcArgs& args);   // -> MiB
 CommandResult cmd_unload_model(const IpcArgs& args);         // -> MiB after the unload
+// -> {"is_loaded": whether a speech model is in memory}
+CommandResult cmd_get_speech_model_status(const IpcArgs& args);
 CommandResult cmd_trim_working_set(const IpcArgs& args);     // -> null
 CommandResult cmd_update_idle_timeout(const IpcArgs& args);  // seconds -> null
 // samples (16 kHz mono, taken as they are), modelName? (default model) -> null

@@ -8,4 +8,8 @@ namespace kavel {
 // when no model is loaded or the slot's lock is poisoned. The next run loads a model again.
 void unload_whisper_model();
 
+// Whether a Whisper model is loaded now (false when the slot's lock is poisoned): the front end
+// asks before it offers an unload, so that it never reports one that did not happen.
+bool whisper_model_loaded();
+
 }  // namespace kavel
