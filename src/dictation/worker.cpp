@@ -37,7 +37,7 @@ constexpr std::chrono::milliseconds kOverlayCloseAfterNoModel{4000};
 
 std::optional<std::string> no_model_reason(std::string_view error) {
   switch (whisper_failure_kind(error)) {
-    case WhisperFailure::MissingModel: return "No speech model: download one in Kavel";
+    case WhisperFailure::MissingModel: return "No speech model: get one on Kavel's Models page";
     case WhisperFailure::UnloadableModel: return "The speech model could not be loaded";
     case WhisperFailure::Other: return std::nullopt;
   }

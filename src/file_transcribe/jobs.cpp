@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "cleanup/cleanup.h"
 #include "core/json.h"
 #include "core/log.h"
 #include "core/threads.h"
@@ -64,6 +65,13 @@ RecognitionSettings recognition_settings() {
   return {settings->model_name, settings->language};
 }
 
+// A file's text goes through the same rule-based cleanup as the same words dictated. A chunk that
+// is a spoken command ("select all", "delete that") stays as words: a file drives no keyboard.
+std::string cleaned_text(std::string_view text, const AppSettings& settings) {
+  CleanupOutcome outcome = cleanup_transcript(text, settings, detect_dev_mode(settings, [] { return std::nullopt; }));
+  return outcome.kind == CleanupOutcomeKind::Text ? std::move(outcome.text) : std::string(text);
+}
+
 std::string join_texts(const std::vector<std::string>& texts) {
   std::string out;
   for (const auto& text : texts) {
@@ -86,6 +94,7 @@ class ChunkRecognition {
     const RecognitionSettings settings = recognition_settings();
     model_path_ = resolve_model_path(settings.model_name);
     language_ = settings.language;
+    cleanup_settings_ = settings_snapshot_or_none(find_settings_state()).value_or(default_settings());
   }
 
   bool cancelled() const { return cancelled_; }
@@ -151,7 +160,7 @@ class ChunkRecognition {
     auto text = recognise(chunk_, model_path_, language);
     chunk_.clear();
     if (text) {
-      const std::string kept(trim(*text));
+      const std::string kept(trim(cleaned_text(trim(*text), cleanup_settings_)));
       if (!kept.empty()) {
         segments_.push_back({segments_.size(), start_ms, start_ms + length_ms, kept});
         texts_.push_back(kept);
@@ -175,6 +184,7 @@ class ChunkRecognition {
   const double estimated_seconds_;
   std::filesystem::path model_path_;
   std::optional<std::string> language_;
+  AppSettings cleanup_settings_;
   std::vector<float> chunk_;  // grows with the signal, up to one chunk; never sized by the estimate
   std::uint64_t taken_ = 0;
   std::size_t next_chunk_ = 0;

@@ -52,6 +52,12 @@ CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_p
 
 CommandResult cmd_unload_model(const IpcArgs&) { return CommandReply(unload_model()); }
 
+CommandResult cmd_get_speech_model_status(const IpcArgs&) {
+  CommandReply reply = CommandReply::object();
+  reply["is_loaded"] = whisper_model_loaded();
+  return reply;
+}
+
 CommandResult cmd_trim_working_set(const IpcArgs&) {
   trim_working_set();
   return CommandReply(nullptr);
@@ -63,6 +69,7 @@ std::span<const CommandSpec> transcribe_commands() {
     std::vector<CommandSpec> rows{
       {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
       {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
+      {"get_speech_model_status", StateKind::None, Exec::Sync, cmd_get_speech_model_status},
       {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},
       {"update_idle_timeout", StateKind::None, Exec::Sync, with_args<kIdleTimeoutArgs, set_idle_timeout>},
       {"set_active_model", StateKind::Settings, Exec::Sync, nullptr, with_args<kSetActiveModelArgs, set_active_model>},

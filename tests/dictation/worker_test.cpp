@@ -123,7 +123,7 @@ TEST_F(Worker, DictationWithoutAModelNamesTheCauseOnTheOverlay) {
   EXPECT_EQ(done[0]["model_name"], "ggml-small.bin");
   const auto states = events_named("dictation-state");
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_EQ(states[0], nlohmann::json::parse(R"({"state":"error","message":"No speech model: download one in Kavel"})"));
+  EXPECT_EQ(states[0], nlohmann::json::parse(R"({"state":"error","message":"No speech model: get one on Kavel's Models page"})"));
   EXPECT_TRUE(fake::window_state("overlay")->visible);
   EXPECT_TRUE(logs.contains_text("Transcription worker inference error: "));
   EXPECT_TRUE(load_history().empty());

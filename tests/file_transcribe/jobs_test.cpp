@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "file_transcribe/internal/jobs.h"
 #include "media_fixtures.h"
 #include "platform/fake/control.h"
+#include "settings/settings.h"
 #include "support/events.h"
 #include "support/eventually.h"
 #include "support/files.h"
@@ -149,16 +151,16 @@ struct ChunkCase {
 
 TEST_F(FileJobsTest, ChunksMakeProgressSegmentsAndTheEnd) {
   const ChunkCase cases[] = {
-      {"45 s: two chunks", 720000, {" first ", "second"}, {5, 15, 55, 95, 100}, "completed", "first second",
-       json::parse(R"([{"id":0,"start_ms":0,"end_ms":30000,"text":"first"},
-                       {"id":1,"start_ms":30000,"end_ms":45000,"text":"second"}])"),
+      {"45 s: two chunks", 720000, {" first ", "second"}, {5, 15, 55, 95, 100}, "completed", "First Second",
+       json::parse(R"([{"id":0,"start_ms":0,"end_ms":30000,"text":"First"},
+                       {"id":1,"start_ms":30000,"end_ms":45000,"text":"Second"}])"),
        nullptr},
-      {"one sample over 30 s", 480001, {"a", "b"}, {5, 15, 55, 95, 100}, "completed", "a b",
-       json::parse(R"([{"id":0,"start_ms":0,"end_ms":30000,"text":"a"},{"id":1,"start_ms":30000,"end_ms":30000,"text":"b"}])"),
+      {"one sample over 30 s", 480001, {"a", "b"}, {5, 15, 55, 95, 100}, "completed", "A B",
+       json::parse(R"([{"id":0,"start_ms":0,"end_ms":30000,"text":"A"},{"id":1,"start_ms":30000,"end_ms":30000,"text":"B"}])"),
        nullptr},
       {"white space and a failed chunk keep absolute times", 1440000, {"  \n", "!engine busy", "third"},
-       {5, 15, 1.0F / 3.0F * 80.0F + 15.0F, 2.0F / 3.0F * 80.0F + 15.0F, 95, 100}, "completed", "third",
-       json::parse(R"([{"id":0,"start_ms":60000,"end_ms":90000,"text":"third"}])"), nullptr},
+       {5, 15, 1.0F / 3.0F * 80.0F + 15.0F, 2.0F / 3.0F * 80.0F + 15.0F, 95, 100}, "completed", "Third",
+       json::parse(R"([{"id":0,"start_ms":60000,"end_ms":90000,"text":"Third"}])"), nullptr},
       {"every chunk failed", 720000, {"!first failure", "!last failure"}, {5, 15, 55, 95, 0}, "failed", "",
        json::array(), "last failure"},
   };
@@ -179,6 +181,39 @@ TEST_F(FileJobsTest, ChunksMakeProgressSegmentsAndTheEnd) {
     EXPECT_DOUBLE_EQ(events.back()["duration_seconds"].get<double>(), static_cast<double>(c.samples) / 16000.0);
     EXPECT_TRUE(events[0]["transcript"].is_null());  // absent until the first chunk
   }
+}
+
+// A file's text is cleaned as the same words dictated would be, with the user's cleanup settings;
+// a chunk that is a spoken command stays as its words.
+TEST_F(FileJobsTest, ChunkTextsGoThroughTheDictationCleanup) {
+  struct Case {
+    std::string name;
+    std::function<void(AppSettings&)> change;
+    std::string recognised;
+    std::string transcript;
+  };
+  const Case cases[] = {
+      {"default settings capitalise", [](AppSettings&) {}, "aosz", "Aosz"},
+      {"the user's settings are read", [](AppSettings& s) { s.auto_capitalize = false; }, "aosz", "aosz"},
+      {"filler words go", [](AppSettings&) {}, "um so the plan works", "So the plan works"},
+      {"a command phrase stays words", [](AppSettings& s) { s.voice_commands_enabled = true; }, "select all",
+       "select all"},
+  };
+  SettingsState& state = register_settings_state(default_settings());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::fake::reset_shell();
+    AppSettings settings = default_settings();
+    c.change(settings);
+    **state.settings.lock() = settings;
+    ScriptedRecogniser recogniser({c.recognised});
+    const std::string id = queue_one(silent_wav(media_, "words.wav", 16000));
+    ASSERT_TRUE(eventually([&] { return finished(id); }));
+    const auto events = job_events(id);
+    EXPECT_EQ(events.back()["transcript"], c.transcript);
+    EXPECT_EQ(events.back()["segments"][0]["text"], c.transcript);
+  }
+  **state.settings.lock() = default_settings();
 }
 
 // The job never holds the whole signal, yet recognises exactly the decoded signal cut every 30 s.
@@ -360,7 +395,7 @@ TEST_F(FileJobsTest, AFileNameThatIsNotUtf8IsQueuedAndReadWhole) {
   const std::string id = job["file_id"];
   ASSERT_TRUE(eventually([&] { return finished(id); }));
   EXPECT_EQ(job_events(id).back()["status"], "completed");
-  EXPECT_EQ(job_events(id).back()["transcript"], "bonjour");
+  EXPECT_EQ(job_events(id).back()["transcript"], "Bonjour");
 
   // What was lost on the way (a name with U+FFFD in place of its bytes) is reported, naming it.
   const std::string replaced = media_.file("caf\xEF\xBF\xBD \xEF\xBF\xBD.wav");

@@ -12,7 +12,7 @@ import { launch, waitFor } from "./harness.mjs";
 import { capture, openView } from "./pages.mjs";
 
 const DEFAULT_MODEL = '[data-model="base.en"]';
-const NO_MODEL_REASON = "No speech model: download one in Kavel";
+const NO_MODEL_REASON = "No speech model: get one on Kavel's Models page";
 
 const onboardingHeading = (app) => app.script(`return document.querySelector('[data-view="onboarding"] h1')?.textContent ?? ""`);
 

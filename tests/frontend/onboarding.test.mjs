@@ -89,7 +89,7 @@ test("a set-up run again from Settings can be left at any step", async () => {
     await app.click("Run the setup again");
     await waitFor(async () => (await heading(app)) === "Welcome to Kavel", "the set-up again");
     await step(app, "Get started", "Microphone");
-    await press(app, "Leave the set-up");
+    await press(app, "Leave the setup");
     await waitFor(() => app.readSettings().onboarding_completed === true, "onboarding_completed in settings.json");
     await waitFor(() => app.script(`return !!document.querySelector("nav") && !document.querySelector('[data-view="onboarding"]')`), "the views again");
   } finally {

@@ -30,7 +30,7 @@ async function fakeProvider(refused = null) {
   return { url: `http://127.0.0.1:${server.address().port}`, seen, close: () => server.close() };
 }
 
-const firstEngine = `[data-view="models"] li:has(input[type="password"]), [data-view="models"] li:has(.inline > span)`;
+const firstEngine = `[data-view="models"] li:has(.key-field)`;
 
 async function pageHolds(app, text) {
   return app.script(

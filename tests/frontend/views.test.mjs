@@ -3,10 +3,12 @@
 // violation, nothing scrolls sideways, and a screenshot goes to the artefacts folder. Switching
 // views opens each at its top with the focus on its heading.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { test } from "node:test";
 
-import { launch, waitFor } from "./harness.mjs";
-import { capture, openView, pageProblems, SIZES } from "./pages.mjs";
+import { launch, QUIET_SETTINGS, sleep, waitFor } from "./harness.mjs";
+import { capture, openView, pageProblems, settle, SIZES } from "./pages.mjs";
 
 const VIEWS = [
   ["Home", "home"],
@@ -28,7 +30,7 @@ const OVERLAY_STATES = [
   { state: "mic_disconnected" },
   { state: "listening", profile_name: "Email", profile_icon: "mail" },
   { state: "done", message: "Opened https://example.com" },
-  { state: "error", message: "No speech model: download one in Kavel" },
+  { state: "error", message: "No speech model: get one on Kavel's Models page" },
 ];
 
 test("every view at both sizes: named controls, no axe violation, no sideways scroll", async () => {
@@ -74,13 +76,41 @@ test("onboarding, every step at both sizes: named controls, no axe violation, no
   try {
     await waitFor(() => app.script(`return !!document.querySelector('[data-view="onboarding"]')`), "the onboarding view");
     const problems = [];
+    const layout = [];
     for (let step = 1; ; ++step) {
       const title = await app.script(`return document.querySelector('[data-view="onboarding"] h1').textContent`);
       problems.push(...(await capture(app, `onboarding-${step}-${title.toLowerCase().replaceAll(/[^a-z0-9]+/g, "-")}`)));
+      // At both sizes the buttons are in view, with one divider above them.
+      for (const [width, height] of SIZES) {
+        await app.resize(width, height);
+        await settle(app);
+        layout.push({ step: title, width, ...(await app.script(`const actions = document.querySelector('[data-view="onboarding"] .onboarding-actions');
+          const before = actions.previousElementSibling;
+          const last = before.classList.contains("onboarding-body") ? before.lastElementChild : before;
+          const rule = (element, side) => element.matches("input, textarea, select, button") ? "0px" : getComputedStyle(element)[side];
+          return { inView: actions.getBoundingClientRect().bottom <= window.innerHeight,
+                   dividers: [rule(last, "borderBottomWidth"), rule(actions, "borderTopWidth")].filter((w) => w !== "0px").length };`)) });
+      }
+      if (title === "Microphone") {
+        // A hint appearing below does not move the card.
+        const top = () => app.script(`return document.querySelector('[data-view="onboarding"]').getBoundingClientRect().top`);
+        const before = await top();
+        await app.click("Test the microphone", { within: '[data-view="onboarding"]' });
+        await waitFor(async () => (await app.script(`return document.querySelector('[data-view="onboarding"]').innerText`)).includes("the bar should move"),
+          "the microphone hint");
+        await settle(app);
+        assert.equal(await top(), before);
+        await app.click("Stop the test", { within: '[data-view="onboarding"]' });
+      }
       const next = await app.script(
         `return [...document.querySelectorAll('[data-view="onboarding"] .onboarding-actions button')].at(-1).textContent.trim()`,
       );
-      if (next === "Finish") break;
+      if (next === "Finish") {
+        // No model was downloaded: the last step says what is still missing.
+        assert.match(await app.script(`return document.querySelector('[data-view="onboarding"]').innerText`),
+          /One thing is still missing: a speech model\./);
+        break;
+      }
       await app.click(next, { within: '[data-view="onboarding"] .onboarding-actions' });
       await waitFor(
         () => app.script(`return document.querySelector('[data-view="onboarding"] h1').textContent`).then((t) => t !== title),
@@ -88,6 +118,7 @@ test("onboarding, every step at both sizes: named controls, no axe violation, no
       );
     }
     assert.deepEqual(problems, []);
+    assert.deepEqual(layout.filter((l) => !l.inView || l.dividers !== 1), []);
   } finally {
     await app.stop();
   }
@@ -119,6 +150,145 @@ test("every overlay state shows its text, has named controls and no axe violatio
       `const context = new AudioContext(); return new Promise((done) => setTimeout(() => done(context.state), 500));`,
     );
     assert.equal(audio, "running");
+  } finally {
+    await app.stop();
+  }
+});
+
+// ---- states that must say what is so ----
+
+// A second of silence as a 16 kHz mono WAV: decodes, and needs a speech model to go further.
+function silentWav(file) {
+  const data = Buffer.alloc(32000);
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write("WAVEfmt ", 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(16000, 24);
+  header.writeUInt32LE(32000, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write("data", 36);
+  header.writeUInt32LE(data.length, 40);
+  fs.writeFileSync(file, Buffer.concat([header, data]));
+  return file;
+}
+
+const LONG_TEXT = Array.from({ length: 60 }, (_, i) => `word${i}`).join(" ");
+const viewText = (app, id) => app.script(`return document.querySelector('[data-view="${id}"]')?.innerText ?? ""`);
+const toastText = (app) => app.script(`return document.querySelector(".toast").textContent.trim()`);
+
+test("Home: pause and a missing model are both said, the status follows the dictation, long entries are cut short", async () => {
+  const history = [{ id: "hist-1765900000000", text: LONG_TEXT, timestamp: 1765900000000, formatted_time: "15:46 UTC",
+    duration_ms: 2400, model_name: "ggml-base.en-q5_1.bin", wpm: 100, word_count: 60 }];
+  const app = await launch({ settings: { ...QUIET_SETTINGS, is_paused: true }, files: { "history.json": history } });
+  try {
+    await waitFor(async () => (await viewText(app, "home")).includes("No speech model yet."), "the missing model on Home");
+    assert.match(await viewText(app, "home"), /Dictation is paused\./);
+    const entry = `[data-view="home"] li`;
+    const shortText = await app.script(`return document.querySelector('${entry} .item-text').textContent`);
+    assert.ok(shortText.endsWith("…") && shortText.length < LONG_TEXT.length, shortText);
+    assert.deepEqual(await capture(app, "home-paused-no-model-long-entry"), []);
+    await app.click("Show all", { within: entry });
+    await waitFor(async () => (await app.script(`return document.querySelector('${entry} .item-text').textContent`)) === LONG_TEXT,
+      "the whole entry");
+
+    // A switch says nothing in the toast: it shows its state itself.
+    await app.click("Pause dictation");
+    await waitFor(() => app.readSettings().is_paused === false, "the pause off in settings.json");
+    await sleep(500);
+    assert.equal(await toastText(app), "");
+
+    // With a model the status follows the dictation; cancelling is not the page's primary action.
+    const models = path.join(app.appdata, "Kavel", "models");
+    fs.mkdirSync(models, { recursive: true });
+    fs.writeFileSync(path.join(models, "ggml-base.en-q5_1.bin"), "model bytes");
+    await openView(app, "Models");
+    await openView(app, "Home");
+    await waitFor(async () => (await viewText(app, "home")).includes("Ready for dictation."), "Home ready");
+    for (const [state, text] of [["listening", "Listening…"], ["transcribing", "Transcribing…"]]) {
+      await app.dispatch("dictation-state", { state });
+      await waitFor(async () => (await viewText(app, "home")).includes(text), text);
+      assert.doesNotMatch(await viewText(app, "home"), /Ready for dictation/);
+    }
+    const cancel = await app.find("Cancel dictation", { within: '[data-view="home"]' });
+    assert.match(await cancel.getAttribute("class"), /\bsecondary\b/);
+    assert.deepEqual(await capture(app, "home-transcribing"), []);
+    await app.dispatch("dictation-state", { state: "idle" });
+    await waitFor(async () => (await viewText(app, "home")).includes("Ready for dictation."), "Home ready again");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("Models: the recommended few first, the rest behind More models; key fields line up; unload only what is loaded", async () => {
+  const app = await launch();
+  try {
+    await openView(app, "Models");
+    const shownRows = () => app.script(`return [...document.querySelectorAll('[data-view="models"] [data-model]')]
+      .filter((row) => row.offsetParent !== null).map((row) => row.dataset.model)`);
+    await waitFor(async () => (await shownRows()).includes("base.en"), "the speech models");
+    assert.deepEqual((await shownRows()).filter((id) => !id.startsWith("qwen") && !id.startsWith("mistral")),
+      ["base.en", "small.en-q5_1", "base", "small"]);
+    // The notice is a tinted note, not a box drawn like a text field.
+    const notice = await app.script(`const style = getComputedStyle(document.querySelector('[data-view="models"] [data-notice="no-speech-model"]'));
+      return [style.borderTopWidth, style.borderRightWidth]`);
+    assert.deepEqual(notice, ["0px", "0px"]);
+    // The key rows (a field to type a key, or a stored key) start their controls at one place;
+    // their labels do not repeat the engine's name. Keys stored by earlier tests may be there.
+    const rows = await waitFor(async () => {
+      const found = await app.script(`return [...document.querySelectorAll('[data-view="models"] .key-field')].map((row) => ({
+        label: row.firstElementChild.firstChild.textContent.trim(), left: row.children[1].getBoundingClientRect().left }))`);
+      return found.length >= 2 ? found : null;
+    }, "the cloud engines' key rows");
+    for (const row of rows) {
+      assert.ok(["API key", "Key stored"].includes(row.label), JSON.stringify(rows));
+      assert.equal(row.left, rows[0].left, JSON.stringify(rows));
+    }
+    // No speech model is loaded: the page says so and offers no unload.
+    await waitFor(async () => (await viewText(app, "models")).includes("The speech model is not loaded."), "the memory card");
+    const unload = await app.find("Unload speech model", { within: '[data-view="models"]' });
+    assert.equal(await unload.isEnabled(), false);
+    assert.deepEqual(await capture(app, "models-recommended", { show: '[data-engine]' }), []);
+
+    await app.click(/^More models \(\d+\)$/, { within: '[data-view="models"]' });
+    await waitFor(async () => (await shownRows()).includes("large-v3-q5_0"), "the other models");
+    assert.deepEqual(await capture(app, "models-more", { show: "#more-models" }), []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("Audio files: no model said at the drop area; jobs show when they were added and a progress figure; a failed job is not called queued", async () => {
+  const app = await launch();
+  try {
+    await openView(app, "Audio files");
+    await waitFor(() => app.script(`return !!document.querySelector('[data-view="audio-files"] .dropzone [data-notice="no-speech-model"]')`),
+      "the missing model at the drop area");
+    const file = silentWav(path.join(app.appdata, "take.wav"));
+    await app.dispatch("shell://drag-drop", { paths: [file] });
+    const failed = `[data-view="audio-files"] li[data-status="failed"]`;
+    const sentence = await waitFor(() => app.script(`return document.querySelector('${failed} .error p')?.textContent ?? null`),
+      "the failed job", 30000);
+    assert.equal(sentence, "There is no speech model on this computer yet. Download one on the Models page, then try again.");
+    assert.doesNotMatch(await toastText(app), /queued/);
+
+    // The same file again, and a job of another file as it runs: each row says when it was added.
+    await app.dispatch("shell://drag-drop", { paths: [file] });
+    await waitFor(() => app.script(`return document.querySelectorAll('${failed}').length === 2`), "the second job");
+    await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0001`, file_path: "/tmp/talk.mp3",
+      filename: "talk.mp3", file_size_bytes: 1000, duration_seconds: 95, status: "transcribing", progress_percent: 42.5,
+      transcript: "So far", segments: [], error_message: null });
+    const metas = await waitFor(async () => {
+      const found = await app.script(`return [...document.querySelectorAll('[data-view="audio-files"] li .item-meta')].map((p) => p.textContent)`);
+      return found.length >= 4 ? found : null;
+    }, "the rows' details");
+    assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 3, JSON.stringify(metas));
+    assert.ok(metas.includes("43%"), JSON.stringify(metas));
+    assert.deepEqual(await capture(app, "audio-files-jobs"), []);
   } finally {
     await app.stop();
   }

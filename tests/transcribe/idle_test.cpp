@@ -144,6 +144,22 @@ TEST(MemoryCommands, ReportAndTrimTheWorkingSet) {
   EXPECT_EQ(platform::fake::empty_working_set_count(), 1u);
 }
 
+// The models page offers "Unload speech model" and says it was unloaded only when this said a
+// model was in memory.
+TEST_F(IdleUnload, SpeechModelStatusSaysWhetherAModelIsLoaded) {
+  const auto is_loaded = [] {
+    return call(cmd_get_speech_model_status, "get_speech_model_status", nullptr).value().at("is_loaded");
+  };
+  EXPECT_EQ(is_loaded(), false);
+  use_model();
+  EXPECT_EQ(is_loaded(), true);
+  (void)call(cmd_unload_model, "unload_model", nullptr);
+  EXPECT_EQ(is_loaded(), false);
+  use_model();
+  poison(WHISPER_CONTEXT);
+  EXPECT_EQ(is_loaded(), false);
+}
+
 TEST(MemoryCommands, IdleTimeoutTakesANonNegativeWholeNumber) {
   EXPECT_EQ(call(cmd_update_idle_timeout, "update_idle_timeout", {{"seconds", 300}}), CommandReply(nullptr));
   EXPECT_EQ(MODEL_IDLE_TIMEOUT_SECS.load(), 300u);

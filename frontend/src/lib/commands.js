@@ -133,6 +133,8 @@ export const checkShortcut = (shortcut, role) => invoke("check_shortcut", { shor
 export const triggerTranscribeAudio = (samples, modelName = null) => invoke("trigger_transcribe_audio", { samples, modelName });
 export const getProcessMemory = () => invoke("get_process_memory");
 export const unloadModel = () => invoke("unload_model");
+// { is_loaded }: whether a speech model is in memory now.
+export const getSpeechModelStatus = () => invoke("get_speech_model_status");
 export const updateIdleTimeout = (seconds) => invoke("update_idle_timeout", { seconds });
 export const trimWorkingSet = () => invoke("trim_working_set");
 export const getLlmStatus = (modelName = null) => invoke("get_llm_status", { modelName });

@@ -8,6 +8,10 @@ const UNREACHABLE =
 const RULES = [
   [UNREACHABLE, (_, { server }) => `Can't reach ${server ?? "the server"}. Check your internet connection and try again.`],
   [/^Unsupported audio format or corrupt container/, () => "This file is not an audio or video file Kavel can read."],
+  [/^Whisper model file not found at: /, () =>
+    "There is no speech model on this computer yet. Download one on the Models page, then try again."],
+  [/^(Failed to initialize whisper\.cpp context|Failed to load fallback Whisper model|Invalid UTF-8 model file path)/, () =>
+    "The speech model could not be loaded: its file may be damaged. Choose another one on the Models page."],
   [/^Failed to open audio file/, () => "Kavel could not open this file. Check that it still exists and that you may read it."],
   [/^SHA-256 checksum mismatch/, () => "The download arrived damaged. Try the download again."],
   [/^(Disk write error|Failed to open file for writing|Failed to rename model file)/, () =>

@@ -28,6 +28,16 @@ export function followDownloads() {
 
 export const isSpeechModel = (model) => model.engine_type !== "gguf_llm";
 
+// The speech models offered first: the default and the next size up, in English and in many
+// languages. The others wait behind "More models".
+const RECOMMENDED_SPEECH = ["base.en", "small.en-q5_1", "base", "small"];
+
+// Whether a speech model is shown first: a recommended one, or one the user has chosen, has on
+// disk or is downloading.
+export const isFirstSpeechModel = (m) =>
+  RECOMMENDED_SPEECH.includes(m.id) || m.is_active || m.is_downloaded || m.is_downloading || m.is_paused ||
+  Number(m.downloaded_bytes) > 0;
+
 export function formatSize(bytes) {
   const mb = Number(bytes) / 1048576;
   return mb >= 1024 ? `${(mb / 1024).toFixed(1)} GB` : `${Math.round(mb)} MB`;

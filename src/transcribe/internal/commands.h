@@ -15,6 +15,8 @@ namespace kavel {
 
 CommandResult cmd_get_process_memory(const IpcArgs& args);   // -> MiB
 CommandResult cmd_unload_model(const IpcArgs& args);         // -> MiB after the unload
+// -> {"is_loaded": whether a speech model is in memory}
+CommandResult cmd_get_speech_model_status(const IpcArgs& args);
 CommandResult cmd_trim_working_set(const IpcArgs& args);     // -> null
 
 // The engine a model name implies: ".onnx" -> "onnx", "cloud:" -> "cloud", ".bin" ->

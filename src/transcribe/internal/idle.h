@@ -18,6 +18,9 @@ void model_idle_watcher_tick();
 double get_process_memory();
 // Unloads the speech model, then the working set in MiB.
 double unload_model();
+// Whether a Whisper model is loaded now (false when the slot's lock is poisoned): the front end
+// asks before it offers an unload, so that it never reports one that did not happen.
+bool whisper_model_loaded();
 // Returns unused memory to the system.
 void trim_working_set();
 void update_idle_timeout(std::uint64_t seconds);
