@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "transcribe/internal/idle.h"
 #include "transcribe/internal/unload.h"
+#include "transcribe/internal/whisper_binding.h"
 
 namespace kavel {
 namespace {
@@ -65,6 +66,8 @@ CommandResult cmd_set_active_model(SettingsState& state, const IpcArgs& args) {
 
 CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_process_memory()); }
 
+CommandResult cmd_get_gpu_backends(const IpcArgs&) { return CommandReply(whisper_binding_gpu_backends()); }
+
 CommandResult cmd_unload_model(const IpcArgs&) { return CommandReply(unload_model()); }
 
 CommandResult cmd_trim_working_set(const IpcArgs&) {
@@ -85,6 +88,7 @@ std::span<const CommandSpec> transcribe_commands() {
   static const std::vector<CommandSpec> commands = [] {
     std::vector<CommandSpec> rows{
       {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
+      {"get_gpu_backends", StateKind::None, Exec::Sync, cmd_get_gpu_backends},
       {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
       {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},
       {"update_idle_timeout", StateKind::None, Exec::Sync, cmd_update_idle_timeout},

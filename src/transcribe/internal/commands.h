@@ -15,6 +15,7 @@
 namespace kavel {
 
 CommandResult cmd_get_process_memory(const IpcArgs& args);   // -> MiB
+CommandResult cmd_get_gpu_backends(const IpcArgs& args);     // -> names of the graphics back ends, [] for none
 CommandResult cmd_unload_model(const IpcArgs& args);         // -> MiB after the unload
 CommandResult cmd_trim_working_set(const IpcArgs& args);     // -> null
 CommandResult cmd_update_idle_timeout(const IpcArgs& args);  // seconds -> null
