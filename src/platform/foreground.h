@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavel::platform {
 
@@ -18,6 +19,16 @@ std::optional<ForegroundProcess> foreground_process();
 // Whether the system's program files carry the ".exe" extension in their names (Windows) or no
 // extension at all (Linux: "code", not "code.exe").
 bool program_names_have_exe_extension();
+
+// This system's programs of the same kind as a built-in per-application preset (named by the
+// preset's id): the names as foreground_process() reports them, or a part of them. Empty where
+// the presets' own program names are this system's.
+struct PresetPrograms {
+  std::string id;                     // the preset's id, "preset-terminal"
+  std::string name;                   // what the preset is called here, "Terminals"
+  std::vector<std::string> programs;  // "gnome-terminal", "konsole", ...
+};
+std::vector<PresetPrograms> preset_programs();
 
 // The window's title as the system reports it (not trimmed); none when absent or empty.
 std::optional<std::string> foreground_window_title();

@@ -57,16 +57,55 @@ std::optional<std::string> foreground_window_title() {
   return trimmed;
 }
 
+namespace {
+
+// The trimmed, lower-cased pattern as it is compared; a trailing ".exe" is left out where
+// program names have none.
+std::string comparable_pattern(std::string_view pattern, bool drop_exe) {
+  std::string text = to_lower(trim(pattern));
+  if (drop_exe && text.ends_with(".exe")) text.resize(text.size() - 4);
+  return text;
+}
+
+// The built-in presets as they are stored by default, by id.
+const AppProfile* default_preset(std::string_view id) {
+  static const std::vector<AppProfile> defaults = AppSettings{}.app_profiles;
+  auto found = std::find_if(defaults.begin(), defaults.end(), [&](const AppProfile& p) { return p.id == id; });
+  return found == defaults.end() ? nullptr : &*found;
+}
+
+// The lower-cased texts looked for in a program name for this profile: this system's programs
+// for an untouched preset, else its pattern (nothing when blank).
+std::vector<std::string> app_profile_programs(const AppProfile& profile,
+                                              std::span<const platform::PresetPrograms> presets, bool drop_exe) {
+  if (const AppProfile* preset = default_preset(profile.id)) {
+    const bool untouched = comparable_pattern(profile.exe_pattern, false) == comparable_pattern(preset->exe_pattern, false);
+    auto here = std::find_if(presets.begin(), presets.end(), [&](const auto& p) { return p.id == profile.id; });
+    if (untouched && here != presets.end()) {
+      std::vector<std::string> programs;
+      for (const auto& program : here->programs) programs.push_back(comparable_pattern(program, false));
+      return programs;
+    }
+  }
+  std::string pattern = comparable_pattern(profile.exe_pattern, drop_exe);
+  if (pattern.empty()) return {};
+  return {std::move(pattern)};
+}
+
+}  // namespace
+
 const AppProfile* find_app_profile(std::span<const AppProfile> profiles, std::string_view exe_name) {
   const std::string exe = to_lower(exe_name);
   // Patterns written for Windows ("code.exe", as in the presets) still find the program where
-  // program names have no extension; the stored pattern stays as it was written.
+  // program names have no extension, and a preset whose pattern is still the one it came with
+  // stands for this system's programs of its kind; the stored pattern stays as it was written.
   const bool drop_exe = !platform::program_names_have_exe_extension();
+  const auto presets = platform::preset_programs();
   for (const auto& profile : profiles) {
     if (!profile.enabled) continue;
-    std::string pattern = to_lower(trim(profile.exe_pattern));
-    if (drop_exe && pattern.ends_with(".exe")) pattern.resize(pattern.size() - 4);
-    if (!pattern.empty() && exe.find(pattern) != std::string::npos) return &profile;
+    for (const auto& pattern : app_profile_programs(profile, presets, drop_exe)) {
+      if (exe.find(pattern) != std::string::npos) return &profile;
+    }
   }
   return nullptr;
 }
@@ -84,6 +123,16 @@ CommandResult cmd_get_focused_app(const IpcArgs&) {
   auto name = foreground_exe_name();
   log_debug(kProfilesTarget, "Queried foreground focused application", {{"focused_app", debug_optional(name)}});
   return optional_text_reply(name);
+}
+
+CommandResult cmd_get_app_profile_presets(const IpcArgs&) {
+  CommandReply presets = CommandReply::array();
+  for (const auto& here : platform::preset_programs()) {
+    const AppProfile* preset = default_preset(here.id);
+    if (!preset) continue;
+    presets.push_back({{"id", here.id}, {"pattern", preset->exe_pattern}, {"name", here.name}, {"programs", here.programs}});
+  }
+  return CommandReply{{"exe_extension", platform::program_names_have_exe_extension()}, {"presets", std::move(presets)}};
 }
 
 CommandResult cmd_get_focused_window_title_cmd(const IpcArgs&) {
@@ -168,6 +217,7 @@ std::span<const CommandSpec> profiles_commands() {
   static const std::vector<CommandSpec> commands{
       {"get_focused_app", StateKind::None, Exec::Sync, cmd_get_focused_app},
       {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, cmd_get_focused_window_title_cmd},
+      {"get_app_profile_presets", StateKind::None, Exec::Sync, cmd_get_app_profile_presets},
       {"save_app_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kSaveAppProfileArgs, save_app_profile>},
       {"delete_app_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kIdArgs, delete_app_profile>},
       {"save_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kSaveCleanupProfileArgs, save_cleanup_profile>},

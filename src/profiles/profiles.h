@@ -33,7 +33,8 @@ std::optional<std::string> foreground_window_title();
 // The first enabled profile whose pattern, trimmed and lower-cased, is not empty and equals or
 // occurs in the lower-cased executable name; null when none matches. Points into `profiles`.
 // Where program names have no extension (platform/foreground.h), a pattern's trailing ".exe" is
-// left out of the comparison.
+// left out of the comparison, and a built-in preset whose pattern is still its default matches
+// this system's programs of the same kind (platform::preset_programs) instead.
 const AppProfile* find_app_profile(std::span<const AppProfile> profiles, std::string_view exe_name);
 
 // PROFILE_OVERRIDE: the cleanup-profile id chosen by the shortcut that started the dictation in
@@ -47,6 +48,9 @@ void clear_profile_override();
 // IPC commands (shape: core/command.h).
 CommandResult cmd_get_focused_app(const IpcArgs& args);               // -> name or null
 CommandResult cmd_get_focused_window_title_cmd(const IpcArgs& args);  // -> title or null
+// -> {"exe_extension": whether program names end in ".exe", "presets": [{"id", "pattern": the
+// preset's default pattern, "name" and "programs": what it stands for here}]}
+CommandResult cmd_get_app_profile_presets(const IpcArgs& args);
 // The two above, and: save_app_profile (profile: an AppProfile, object or array form; replaces
 // the profile with the same id in its place, or appends it), delete_app_profile (id),
 // save_cleanup_profile (profile: a CleanupProfile), delete_cleanup_profile (id),

@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "transcribe/internal/idle.h"
 #include "transcribe/transcribe.h"
+#include "transcribe/internal/whisper_binding.h"
 
 namespace kavel {
 namespace {
@@ -50,6 +51,8 @@ std::optional<std::string_view> engine_for_model_name(std::string_view model_nam
 
 CommandResult cmd_get_process_memory(const IpcArgs&) { return CommandReply(get_process_memory()); }
 
+CommandResult cmd_get_gpu_backends(const IpcArgs&) { return CommandReply(whisper_binding_gpu_backends()); }
+
 CommandResult cmd_unload_model(const IpcArgs&) { return CommandReply(unload_model()); }
 
 CommandResult cmd_get_speech_model_status(const IpcArgs&) {
@@ -68,6 +71,7 @@ std::span<const CommandSpec> transcribe_commands() {
   static const std::vector<CommandSpec> commands = [] {
     std::vector<CommandSpec> rows{
       {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
+      {"get_gpu_backends", StateKind::None, Exec::Sync, cmd_get_gpu_backends},
       {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
       {"get_speech_model_status", StateKind::None, Exec::Sync, cmd_get_speech_model_status},
       {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},

@@ -1,5 +1,7 @@
 #include "transcribe/internal/whisper_binding.h"
 
+#include <ggml-backend.h>
+#include <string_view>
 #include <whisper.h>
 
 #include "transcribe/internal/whisper_full_params.h"
@@ -38,6 +40,23 @@ whisper_full_params whisper_full_params_for(const WhisperRunPlan& plan) {
   p.detect_language = false;
   p.initial_prompt = plan.initial_prompt.empty() ? nullptr : plan.initial_prompt.c_str();
   return p;
+}
+
+// ggml registers the back ends it was compiled with (none is loaded at run time here). A back end
+// counts when it offers a graphics device, or, finding none on this machine, is not the processor's.
+std::vector<std::string> whisper_binding_gpu_backends() {
+  std::vector<std::string> names;
+  for (std::size_t r = 0; r < ggml_backend_reg_count(); ++r) {
+    ggml_backend_reg_t reg = ggml_backend_reg_get(r);
+    const std::size_t devices = ggml_backend_reg_dev_count(reg);
+    bool graphics = devices == 0 && std::string_view(ggml_backend_reg_name(reg)) != "CPU";
+    for (std::size_t d = 0; d < devices; ++d) {
+      const auto type = ggml_backend_dev_type(ggml_backend_reg_dev_get(reg, d));
+      graphics = graphics || type == GGML_BACKEND_DEVICE_TYPE_GPU || type == GGML_BACKEND_DEVICE_TYPE_IGPU;
+    }
+    if (graphics) names.emplace_back(ggml_backend_reg_name(reg));
+  }
+  return names;
 }
 
 whisper_context* whisper_binding_create(const std::string& model_path_utf8, bool use_gpu) {

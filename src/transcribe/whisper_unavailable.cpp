@@ -4,6 +4,7 @@
 
 namespace kavel {
 
+std::vector<std::string> whisper_binding_gpu_backends() { return {}; }
 whisper_context* whisper_binding_create(const std::string&, bool) { return nullptr; }
 void whisper_binding_free(whisper_context*) {}
 whisper_state* whisper_binding_init_state(whisper_context*) { return nullptr; }

@@ -3,7 +3,8 @@
 // stored value is then the one the control shows. A setter whose subsystem is not in this build
 // shows "… is not available in this build yet" at its control instead, and nothing is stored.
 // The MCP switch shows whether the server runs: off, with the reason, when its port is taken, and
-// the port can be changed from the page.
+// the port can be changed from the page. A switch nothing in this build acts on is off and
+// disabled with the reason, and a control that does nothing in the current mode is not shown.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
@@ -14,7 +15,7 @@ import { launch, QUIET_SETTINGS, waitFor } from "./harness.mjs";
 import { capture, openView } from "./pages.mjs";
 
 // [view in the navigation, settings.json key]. Within a view, a control that another one shows
-// or hides comes before it (the tone before smart cleanup, the target before translation).
+// or hides comes before it (the tone before smart cleanup, the mode before stop-after-silence).
 const PREFERENCES = [
   ["Home", "is_paused"],
   ["Settings", "mode"],
@@ -32,7 +33,6 @@ const PREFERENCES = [
   ["Settings", "overlay_theme"],
   ["Settings", "overlay_show_timer"],
   ["Settings", "history_enabled"],
-  ["Settings", "sync_history"],
   ["Settings", "start_on_boot"],
   ["Settings", "mcp_server_enabled"],
   ["Style", "remove_filler_words"],
@@ -62,14 +62,12 @@ const PREFERENCES = [
   ["Style", "smart_cleanup_tone"],
   ["Style", "smart_cleanup_enabled"],
   ["Style", "per_app_profiles_enabled"],
-  ["Style", "translation_target"],
   ["Style", "translation_mode"],
   ["Style", "dev_mode_auto_detect"],
   ["Style", "voice_commands_enabled"],
   ["Style", "dev_mode_enabled"],
   ["Style", "transform_selection_enabled"],
   ["Models", "language"],
-  ["Models", "gpu_acceleration"],
 ];
 
 // Shortcut recorders: Enter starts the recording, the chord is the shortcut.
@@ -207,5 +205,54 @@ test("the MCP switch shows off with the reason when its port is taken, and the p
   } finally {
     await app.stop();
     await other.close();
+  }
+});
+
+// Switches whose preference nothing in this build acts on.
+const UNAVAILABLE = [
+  ["Settings", "sync_history", /nothing to sync it with/],
+  ["Models", "gpu_acceleration", /^This build runs on the processor only\.$/],
+];
+
+const control = (app, key) =>
+  app.script(`const el = document.querySelector('[data-setting="' + arguments[0] + '"]');
+    if (!el) return null;
+    const hint = (el.getAttribute("aria-describedby") ?? "").split(" ").map((id) => document.getElementById(id)?.textContent).join(" ");
+    return { checked: el.checked, disabled: el.disabled, hint, label: el.closest("label")?.innerText ?? "" };`, key);
+
+test("controls promise only what this build does: unavailable switches, English-only translation, silence in toggle mode", async () => {
+  const settings = { ...QUIET_SETTINGS, sync_history: true, gpu_acceleration: true, translation_target: "de", transform_selection_enabled: true };
+  const app = await launch({ settings });
+  try {
+    for (const [view, key, reason] of UNAVAILABLE) {
+      await openView(app, view);
+      const shown = await waitFor(async () => ((await control(app, key))?.disabled ? control(app, key) : null), `${key} disabled`);
+      assert.equal(shown.checked, false, `${key} shown off`);
+      assert.match(shown.hint.trim(), reason);
+      assert.equal(app.readSettings()[key], true, `${key} stays stored`);
+    }
+    assert.deepEqual(await capture(app, "models-processor-only", { show: '[data-setting="gpu_acceleration"]' }), []);
+
+    // Translation goes into English only: said at the switch, and no target to choose.
+    await openView(app, "Style");
+    const translation = await waitFor(() => control(app, "translation_mode"), "the translation switch");
+    assert.equal(translation.label.trim(), "Translate what you say into English");
+    assert.equal(await app.script(`return document.querySelector('[data-setting="translation_target"]')`), null);
+    await app.driver.findElement({ css: '[data-setting="translation_mode"]' }).sendKeys(Key.SPACE);
+    await waitFor(() => app.readSettings().translation_mode === true, "translation on");
+    assert.equal(app.readSettings().translation_target, "de", "the stored target stays");
+
+    // The selection transform says what needs the language model.
+    assert.match((await control(app, "transform_selection_enabled")).hint, /free-form instructions .* need the language model/);
+
+    // Stop after silence only where it acts: in toggle mode.
+    await openView(app, "Settings");
+    assert.equal(await control(app, "auto_stop_silence"), null, "not shown in hold-to-talk mode");
+    await app.driver.findElement({ css: '[data-setting="mode"]' }).sendKeys(Key.ARROW_DOWN);
+    await waitFor(() => app.readSettings().mode === "toggle", "toggle mode");
+    await waitFor(() => control(app, "auto_stop_silence"), "stop after silence shown in toggle mode");
+    assert.deepEqual(await capture(app, "settings-toggle-mode", { show: '[data-setting="auto_stop_silence"]' }), []);
+  } finally {
+    await app.stop();
   }
 });

@@ -289,6 +289,22 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
     assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 3, JSON.stringify(metas));
     assert.ok(metas.includes("43%"), JSON.stringify(metas));
     assert.deepEqual(await capture(app, "audio-files-jobs"), []);
+
+// The profile editors' forms, new and inline: the app profile's below the list, apart from it,
+// with the note that app profiles are off; a cleanup profile's in its row; the history switches.
+test("the profile forms and the history switches at both sizes", async () => {
+  const app = await launch();
+  try {
+    const problems = [];
+    await openView(app, "Style");
+    await app.click("New app profile");
+    problems.push(...(await capture(app, "style-app-profile-new", { show: "#app-new-name" })));
+    await app.click("Cancel", { within: '[data-section="app-profiles"] form' });
+    await app.click("Edit Bug Report");
+    problems.push(...(await capture(app, "style-cleanup-profile-edit", { show: "#profile-edit-name" })));
+    await openView(app, "Settings");
+    problems.push(...(await capture(app, "settings-history", { show: '[data-setting="sync_history"]' })));
+    assert.deepEqual(problems, []);
   } finally {
     await app.stop();
   }

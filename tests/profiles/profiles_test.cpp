@@ -100,7 +100,48 @@ TEST(FindAppProfile, ATrailingExeIsLeftOutWhereProgramsHaveNoExtension) {
   fake::set_program_names_have_exe_extension(true);
 }
 
+// Where the system names its own programs for the presets' kinds, a preset still holding the
+// pattern it came with stands for them (by the names the foreground query reports); an edited
+// pattern is the user's and is compared as written.
+TEST(FindAppProfile, UntouchedPresetsStandForThisSystemsPrograms) {
+  fake::set_program_names_have_exe_extension(false);
+  fake::set_preset_programs({{"preset-terminal", "Terminals", {"gnome-terminal", "Konsole"}},
+                             {"preset-outlook", "Mail", {"thunderbird"}}});
+  std::vector<AppProfile> profiles = default_app_profiles();
+  const std::pair<const char*, const char*> cases[] = {
+      {"gnome-terminal-server", "preset-terminal"},
+      {"konsole", "preset-terminal"},
+      {"thunderbird", "preset-outlook"},
+      {"code", "preset-vscode"},  // no programs given for it here: its pattern without ".exe"
+      {"windowsterminal", ""},
+      {"outlook", ""},
+  };
+  for (const auto& [exe, id] : cases) EXPECT_EQ(found_id(profiles, exe), id) << exe;
+
+  profiles[2].exe_pattern = "xterm";  // the terminal preset, edited
+  EXPECT_EQ(found_id(profiles, "konsole"), "");
+  EXPECT_EQ(found_id(profiles, "xterm"), "preset-terminal");
+  profiles[4].enabled = false;
+  EXPECT_EQ(found_id(profiles, "thunderbird"), "");
+  fake::reset_foreground();
+}
+
 class Profiles : public test::SettingsFixture {};
+
+TEST_F(Profiles, PresetProgramsAreReportedWithTheDefaultPattern) {
+  fake::set_program_names_have_exe_extension(false);
+  fake::set_preset_programs({{"preset-terminal", "Terminals", {"xterm", "kitty"}}, {"not-a-preset", "X", {"x"}}});
+  using ordered = nlohmann::ordered_json;
+  const ordered expected = {{"exe_extension", false},
+                            {"presets", ordered::array({{{"id", "preset-terminal"},
+                                                       {"pattern", "windowsterminal.exe"},
+                                                       {"name", "Terminals"},
+                                                       {"programs", {"xterm", "kitty"}}}})}};
+  EXPECT_EQ(*call(cmd_get_app_profile_presets, "get_app_profile_presets"), expected);
+  fake::reset_foreground();
+  EXPECT_EQ(*call(cmd_get_app_profile_presets, "get_app_profile_presets"),
+            ordered({{"exe_extension", true}, {"presets", ordered::array()}}));
+}
 
 TEST_F(Profiles, ForegroundQueriesReplyNullWithoutAWindow) {
   LogCapture capture;

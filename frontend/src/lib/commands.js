@@ -38,6 +38,8 @@ export const updateCleanupToggles = ({ removeFillerWords, autoCapitalize, collap
 export const setActiveModel = (modelName) => invoke("set_active_model", { modelName });
 export const updateLanguage = (language) => invoke("update_language", { language });
 export const updateGpuAcceleration = (enabled) => invoke("update_gpu_acceleration", { enabled });
+// The graphics-card back ends this build has ([] when it runs on the processor only).
+export const getGpuBackends = () => invoke("get_gpu_backends");
 export const updateSmartCleanup = (enabled, tone = null) => invoke("update_smart_cleanup", { enabled, tone });
 export const updatePerAppProfilesEnabled = (enabled) => invoke("update_per_app_profiles_enabled", { enabled });
 export const updateSyncHistory = (enabled) => invoke("update_sync_history", { enabled });
@@ -107,6 +109,8 @@ export const deleteSnippetEntry = (id) => invoke("delete_snippet_entry", { id })
 // Profiles
 export const getFocusedApp = () => invoke("get_focused_app");
 export const getFocusedWindowTitle = () => invoke("get_focused_window_title_cmd");
+// {exe_extension, presets: [{id, pattern, name, programs}]}: this system's programs for the built-in presets.
+export const getAppProfilePresets = () => invoke("get_app_profile_presets");
 export const saveAppProfile = (profile) => invoke("save_app_profile", { profile });
 export const deleteAppProfile = (id) => invoke("delete_app_profile", { id });
 export const saveCleanupProfile = (profile) => invoke("save_cleanup_profile", { profile });

@@ -1,6 +1,7 @@
 // How each preference (by its settings.json key) is changed. Some commands set several keys at
 // once: the others are passed back with their current values from the record `s`.
 import * as cmd from "./commands.js";
+import { build } from "./build.svelte.js";
 
 const cleanupFlags = (s) => ({
   removeFillerWords: s.remove_filler_words,
@@ -148,4 +149,11 @@ export const SWITCH_HINTS = {
   smart_tone_and_directives: "Acts on “make this formal” or “as a bulleted list” said before the text.",
   smart_coding_snippets: "“Todo comment fix the cache” becomes // TODO: fix the cache.",
   smart_multilingual_mode: "“Deja vu” becomes déjà vu; a few phrases translate on request.",
+};
+
+// Switches whose preference nothing in this build acts on: shown off and disabled with the reason
+// (the stored value and its command stay). Each gives the reason, or "" while the switch works.
+export const UNAVAILABLE = {
+  sync_history: () => "Your history stays on this computer: this version has nothing to sync it with.",
+  gpu_acceleration: () => (build.gpuBackends?.length === 0 ? "This build runs on the processor only." : ""),
 };

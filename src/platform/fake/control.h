@@ -79,6 +79,8 @@ void set_this_process_elevated(bool elevated);
 void set_this_process_id(std::uint32_t pid);
 // Whether program names carry ".exe" (initially true, as on Windows).
 void set_program_names_have_exe_extension(bool has);
+// This system's programs for the built-in presets (initially none).
+void set_preset_programs(std::vector<PresetPrograms> presets);
 
 // ---- Key synthesis (platform/keyboard.h) ----
 // Every batch is recorded and, unless scripted, taken whole.

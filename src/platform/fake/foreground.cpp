@@ -16,12 +16,18 @@ Elevation target_elevation = Elevation::NotElevated;
 bool own_elevated = false;
 std::uint32_t own_pid = 4242;
 bool exe_extension = true;
+std::vector<PresetPrograms> presets;
 
 }  // namespace
 
 bool program_names_have_exe_extension() {
   std::lock_guard lock(foreground_mutex);
   return exe_extension;
+}
+
+std::vector<PresetPrograms> preset_programs() {
+  std::lock_guard lock(foreground_mutex);
+  return presets;
 }
 
 std::optional<ForegroundProcess> foreground_process() {
@@ -65,11 +71,17 @@ void reset_foreground() {
   own_elevated = false;
   own_pid = 4242;
   exe_extension = true;
+  presets.clear();
 }
 
 void set_program_names_have_exe_extension(bool has) {
   std::lock_guard lock(foreground_mutex);
   exe_extension = has;
+}
+
+void set_preset_programs(std::vector<PresetPrograms> value) {
+  std::lock_guard lock(foreground_mutex);
+  presets = std::move(value);
 }
 
 void set_foreground_window(std::optional<ForegroundWindow> value) {

@@ -146,6 +146,19 @@ std::optional<ForegroundProcess> foreground_process() {
 
 bool program_names_have_exe_extension() { return false; }
 
+// The file names of the programs' images: GNOME Terminal's windows belong to
+// "gnome-terminal-server", WezTerm's to "wezterm-gui"; a profile matches a part of the name.
+std::vector<PresetPrograms> preset_programs() {
+  return {
+      {"preset-vscode", "Visual Studio Code / VSCodium", {"code", "codium"}},
+      {"preset-cursor", "Cursor", {"cursor"}},
+      {"preset-terminal", "Terminals",
+       {"gnome-terminal", "konsole", "xterm", "kitty", "alacritty", "tilix", "wezterm"}},
+      {"preset-slack", "Slack", {"slack"}},
+      {"preset-outlook", "Mail (Thunderbird, Evolution, Geary)", {"thunderbird", "evolution", "geary"}},
+  };
+}
+
 std::optional<std::string> foreground_window_title() {
   QueryConnection connection;
   Display* display = connection.get();

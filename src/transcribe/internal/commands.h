@@ -14,6 +14,7 @@
 namespace kavel {
 
 CommandResult cmd_get_process_memory(const IpcArgs& args);   // -> MiB
+CommandResult cmd_get_gpu_backends(const IpcArgs& args);     // -> names of the graphics back ends, [] for none
 CommandResult cmd_unload_model(const IpcArgs& args);         // -> MiB after the unload
 // -> {"is_loaded": whether a speech model is in memory}
 CommandResult cmd_get_speech_model_status(const IpcArgs& args);

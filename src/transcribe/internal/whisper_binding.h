@@ -14,6 +14,10 @@ struct whisper_state;
 
 namespace kavel {
 
+// The graphics-card back ends the engines were built with ("Vulkan", "CUDA"); empty when they
+// run on the processor only.
+std::vector<std::string> whisper_binding_gpu_backends();
+
 // A context without a state, or null when whisper.cpp refuses the file.
 whisper_context* whisper_binding_create(const std::string& model_path_utf8, bool use_gpu);
 void whisper_binding_free(whisper_context* context);
