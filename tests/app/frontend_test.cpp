@@ -122,7 +122,8 @@ TEST_F(FrontendPage, OtherPagesAndFilesAreServedAsBuilt) {
   EXPECT_FALSE(kavel::frontend_page("/index.html", "overlay"));
   EXPECT_FALSE(kavel::frontend_page("/index.html", ""));
   for (const auto path : kavel::frontend_paths()) {
-    if (path != "/index.html") EXPECT_FALSE(kavel::frontend_page(path, "settings")) << path;
+    if (path == "/index.html") continue;
+    EXPECT_FALSE(kavel::frontend_page(path, "settings")) << path;
   }
 }
 
