@@ -88,6 +88,9 @@ platform::ShellConfig app_config() {
   config.windows = {settings_window(), overlay_window()};
   config.access_rights = access_rights();
   config.asset = [](std::string_view site_path) { return frontend_asset(site_path); };
+  config.page_asset = [](std::string_view site_path, std::string_view window_label) {
+    return frontend_page(site_path, window_label);
+  };
   return config;
 }
 

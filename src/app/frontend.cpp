@@ -7,10 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/unicode.h"
+#include "app/internal/commands.h"
 #include "app/internal/frontend_table.h"
 
 namespace kavel {
@@ -41,7 +46,68 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kContent
     {".txt", "text/plain; charset=utf-8"},
 }};
 
+// The calls the settings window's first view (home) makes as it opens, none with arguments.
+constexpr std::array<std::string_view, 4> kFirstViewCommands{"get_settings", "get_history", "list_available_models",
+                                                            "list_cloud_engines"};
+
+// A reply caught from the dispatcher while the caller waits; one that comes later (from another
+// thread) is let go.
+struct CaughtReply {
+  std::mutex mutex;
+  bool closed = false;
+  std::optional<platform::IpcReply> reply;
+};
+
+// The replies of the first view's calls as the dispatcher gives them now, through the same
+// handlers the page's own calls reach.
+nlohmann::ordered_json first_view_replies(std::string_view window_label) {
+  auto replies = nlohmann::ordered_json::object();
+  for (const auto command : kFirstViewCommands) {
+    auto caught = std::make_shared<CaughtReply>();
+    platform::Invocation call{std::string(command), IpcPayload{nlohmann::json::object()},
+                              [caught](platform::IpcReply reply) {
+                                std::lock_guard lock(caught->mutex);
+                                if (!caught->closed) caught->reply = std::move(reply);
+                              },
+                              std::string(window_label)};
+    if (!dispatch_invoke(call)) continue;
+    std::lock_guard lock(caught->mutex);
+    caught->closed = true;
+    if (caught->reply && *caught->reply) replies[std::string(command)] = std::move(**caught->reply);
+  }
+  return replies;
+}
+
+// The data block goes before the page's first script (the module, at the end of the body), so it
+// is in the document before any script can run. Inside it "<" is written as its JSON escape (in
+// JSON it only occurs inside strings), so no text in the data, a transcript holding "</script>"
+// say, can end the block or open a comment.
+std::string with_first_view_data(std::string html, const nlohmann::ordered_json& replies) {
+  const std::string json = replies.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string block = R"(<script type="application/json" id="kavel-first-view">)";
+  for (const char c : json) {
+    if (c == '<') {
+      block += "\\u003c";
+    } else {
+      block += c;
+    }
+  }
+  block += "</script>\n  ";
+  auto at = html.find("<script");
+  if (at == std::string::npos) at = html.find("</body>");
+  html.insert(at == std::string::npos ? html.size() : at, block);
+  return html;
+}
+
 }  // namespace
+
+std::optional<FrontendAsset> frontend_page(std::string_view site_path, std::string_view window_label) {
+  if (site_path != "/index.html" || window_label != "settings") return std::nullopt;
+  auto document = frontend_asset(site_path);
+  if (!document) return std::nullopt;
+  document->body = with_first_view_data(std::move(document->body), first_view_replies(window_label));
+  return std::move(*document);
+}
 
 std::string_view content_type_for(std::string_view site_path) {
   const auto slash = site_path.rfind('/');

@@ -75,6 +75,10 @@ struct ShellConfig {
   std::vector<AccessRule> access_rights;
   // The embedded front end, by absolute site path ("/index.html").
   std::function<std::expected<ShellAsset, std::string>(std::string_view site_path)> asset;
+  // Optional: what the page of the window `window_label` is served at `site_path` in place of
+  // asset(site_path), when it gets more than the embedded file (the settings window's document
+  // carries the data of its first view). None: asset(site_path).
+  std::function<std::optional<ShellAsset>(std::string_view site_path, std::string_view window_label)> page_asset;
 };
 
 // ---- IPC calls ------------------------------------------------------------------------------

@@ -5,12 +5,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/internal/commands.h"
+#include "history/history.h"
+#include "platform/fake/control.h"
+#include "settings/settings.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace fake = kavel::platform::fake;
 
 std::string built_file(const fs::path& relative) {
   std::ifstream in(fs::path(KAVEL_FRONTEND_DIST) / relative, std::ios::binary);
@@ -47,6 +57,74 @@ TEST(FrontendTable, ContentTypeFollowsTheExtension) {
       {"/data.bin", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(kavel::content_type_for(path), type) << path;
+}
+
+// The reply the page's own call of `command` gets.
+nlohmann::ordered_json reply_of(std::string command) {
+  std::promise<kavel::platform::IpcReply> replied;
+  auto future = replied.get_future();
+  kavel::platform::Invocation call{command, kavel::IpcPayload{nlohmann::json::object()},
+                                   [&replied](kavel::platform::IpcReply r) { replied.set_value(std::move(r)); }};
+  EXPECT_TRUE(kavel::dispatch_invoke(call)) << command;
+  auto reply = future.get();
+  EXPECT_TRUE(reply) << command;
+  return reply ? *reply : nullptr;
+}
+
+class FrontendPage : public testing::Test {
+ protected:
+  FrontendPage() {
+    fake::reset_all();
+    fake::set_appdata_dir(temp_.path());
+    fake::set_app_config_dir(temp_.path());
+    kavel::register_settings_state(kavel::default_settings());
+  }
+  ~FrontendPage() override { fake::reset_all(); }
+
+  kavel::test::TempDir temp_{"kavel-frontend-page"};
+};
+
+// The settings window's document carries the replies its first view's calls get, in a block
+// before the page's script that no text in them can end; nothing else about the document changes.
+TEST_F(FrontendPage, TheSettingsDocumentCarriesTheFirstViewsRepliesInABlockNoTextCanEnd) {
+  const std::string hostile = "</script><script src=/x.js></script><!--<script>\n</SCRIPT>";
+  ASSERT_TRUE(kavel::save_history(std::vector<kavel::HistoryEntry>{
+      {"hist-1765900000000", hostile, 1765900000000, "15:46 UTC", 2400, "ggml-base.en-q5_1.bin", 100, 4}}));
+
+  const auto page = kavel::frontend_page("/index.html", "settings");
+  ASSERT_TRUE(page);
+  const auto built = kavel::frontend_asset("/index.html");
+  ASSERT_TRUE(built);
+  EXPECT_EQ(page->content_type, built->content_type);
+
+  const std::string open = R"(<script type="application/json" id="kavel-first-view">)";
+  const auto start = page->body.find(open);
+  ASSERT_NE(start, std::string::npos) << page->body;
+  const auto end = page->body.find("</script>", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string data = page->body.substr(start + open.size(), end - start - open.size());
+  EXPECT_EQ(data.find('<'), std::string::npos) << data;
+  // The block comes before the page's own script and is all that was added.
+  EXPECT_LT(end, page->body.find(R"(type="module")"));
+  std::string without = page->body;
+  without.erase(start, end + std::string_view("</script>\n  ").size() - start);
+  EXPECT_EQ(without, built->body);
+
+  const auto replies = nlohmann::ordered_json::parse(data);
+  ASSERT_EQ(replies.size(), 4u) << data;
+  for (const char* command : {"get_settings", "get_history", "list_available_models", "list_cloud_engines"}) {
+    EXPECT_EQ(replies.at(command), reply_of(command)) << command;
+  }
+  EXPECT_EQ(replies["get_history"][0]["text"], hostile);
+}
+
+TEST_F(FrontendPage, OtherPagesAndFilesAreServedAsBuilt) {
+  EXPECT_FALSE(kavel::frontend_page("/index.html", "overlay"));
+  EXPECT_FALSE(kavel::frontend_page("/index.html", ""));
+  for (const auto path : kavel::frontend_paths()) {
+    if (path == "/index.html") continue;
+    EXPECT_FALSE(kavel::frontend_page(path, "settings")) << path;
+  }
 }
 
 }  // namespace

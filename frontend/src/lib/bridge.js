@@ -5,12 +5,40 @@
 //   invoke(cmd, a)   calls a native command; resolves with its JSON reply, rejects with its error text
 // Native events arrive as DOM CustomEvents on `window`, named after the event, payload in `detail`.
 //
+// The settings window's document comes with the replies of the calls its first view makes (a
+// JSON block "kavel-first-view", {command: reply}, written by the native side as it serves the
+// page): those calls are answered from it, once each, until the first view has been built
+// (dropHandedOver); every later call goes to the native side.
+//
 // Console lines beginning "kavel: " are read by the desktop tests (the console reaches the
 // program's output); they never carry arguments or replies that could hold a secret.
 
 const bridge = window.__KAVEL__ ?? null;
+const handedOver = readHandedOver();
+
+function readHandedOver() {
+  const block = document.getElementById("kavel-first-view");
+  try {
+    return new Map(Object.entries(block ? JSON.parse(block.textContent) : {}));
+  } catch {
+    return new Map();
+  }
+}
+
+// The reply to `cmd` that came with the page (once), or undefined.
+export function takeHandedOver(cmd) {
+  const reply = handedOver.get(cmd);
+  handedOver.delete(cmd);
+  return reply;
+}
+
+// The handed-over replies are as the page was served: only the first view may use them.
+export function dropHandedOver() {
+  handedOver.clear();
+}
 
 export function invoke(cmd, args = {}) {
+  if (handedOver.has(cmd) && Object.keys(args ?? {}).length === 0) return Promise.resolve(takeHandedOver(cmd));
   if (!bridge) return Promise.reject("The native bridge is not available");
   return bridge.invoke(cmd, args);
 }

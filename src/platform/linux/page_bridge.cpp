@@ -34,13 +34,28 @@ std::string request_path(WebKitURISchemeRequest* request) {
   return text;
 }
 
+// The label of the window whose view asks; empty for a view that is none of the windows'.
+std::string window_label_of(WebKitWebView* view) {
+  Shell* s = shell();
+  if (s == nullptr || view == nullptr || !s->windows_built.load(std::memory_order_acquire)) return {};
+  for (const auto& window : s->windows) {
+    if (window->view == view) return window->config.label;
+  }
+  return {};
+}
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   Shell* s = shell();
   std::string path = request_path(request);
   std::optional<ShellAsset> asset;
-  if (s != nullptr && s->config.asset) {
+  if (s != nullptr) {
     guarded([&] {
-      if (auto found = s->config.asset(path)) asset = std::move(*found);
+      if (s->config.page_asset) {
+        asset = s->config.page_asset(path, window_label_of(webkit_uri_scheme_request_get_web_view(request)));
+      }
+      if (!asset && s->config.asset) {
+        if (auto found = s->config.asset(path)) asset = std::move(*found);
+      }
     });
   }
   if (!asset) {
