@@ -289,6 +289,10 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
     assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 3, JSON.stringify(metas));
     assert.ok(metas.includes("43%"), JSON.stringify(metas));
     assert.deepEqual(await capture(app, "audio-files-jobs"), []);
+  } finally {
+    await app.stop();
+  }
+});
 
 // The profile editors' forms, new and inline: the app profile's below the list, apart from it,
 // with the note that app profiles are off; a cleanup profile's in its row; the history switches.
