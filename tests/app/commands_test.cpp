@@ -61,7 +61,7 @@ class Dispatcher : public testing::Test {
 
 TEST_F(Dispatcher, KnowsAllCommandsOnceEachWithinTheNameLengths) {
   const auto names = kavel::command_names();
-  EXPECT_EQ(names.size(), 116u);
+  EXPECT_EQ(names.size(), 119u);
   EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), names.size());
   for (const auto name : names) {
     EXPECT_GE(name.size(), 8u) << name;
@@ -250,7 +250,7 @@ TEST_F(Dispatcher, EveryCommandOfTheSettingsHistoryAndProfilesModulesIsBound) {
                            kavel::hotkey_commands(), kavel::llm_settings_commands()}) {
     bindings.insert(bindings.end(), table.begin(), table.end());
   }
-  EXPECT_EQ(bindings.size(), 69u);
+  EXPECT_EQ(bindings.size(), 70u);
   for (const auto& binding : bindings) {
     const Answer answer = call(std::string(binding.name), json{{"id", 7}});
     ASSERT_TRUE(answer.taken) << binding.name;
