@@ -54,17 +54,6 @@ nlohmann::ordered_json segment_json(const FileJobSegment& segment) {
   return out;
 }
 
-struct RecognitionSettings {
-  std::string model_name = std::string(kDefaultModelFileName);
-  std::optional<std::string> language;
-};
-
-RecognitionSettings recognition_settings() {
-  auto settings = settings_snapshot_or_none(find_settings_state());
-  if (!settings) return {};
-  return {settings->model_name, settings->language};
-}
-
 // A file's text goes through the same rule-based cleanup as the same words dictated. A chunk that
 // is a spoken command ("select all", "delete that") stays as words: a file drives no keyboard.
 std::string cleaned_text(std::string_view text, const AppSettings& settings) {
@@ -91,10 +80,12 @@ class ChunkRecognition {
       : context_(context),
         estimated_chunks_(std::max<std::uint64_t>((estimated_samples + kChunkSamples - 1) / kChunkSamples, 1)),
         estimated_seconds_(static_cast<double>(estimated_samples) / 16000.0) {
-    const RecognitionSettings settings = recognition_settings();
-    model_path_ = resolve_model_path(settings.model_name);
-    language_ = settings.language;
-    cleanup_settings_ = settings_snapshot_or_none(find_settings_state()).value_or(default_settings());
+    // One snapshot for the whole job: the model, the language and the cleanup's preferences.
+    // Without registered settings the recogniser picks its own language.
+    auto snapshot = settings_snapshot_or_none(find_settings_state());
+    if (snapshot) language_ = snapshot->language;
+    settings_ = std::move(snapshot).value_or(default_settings());
+    model_path_ = resolve_model_path(settings_.model_name);
   }
 
   bool cancelled() const { return cancelled_; }
@@ -160,7 +151,7 @@ class ChunkRecognition {
     auto text = recognise(chunk_, model_path_, language);
     chunk_.clear();
     if (text) {
-      const std::string kept(trim(cleaned_text(trim(*text), cleanup_settings_)));
+      const std::string kept(trim(cleaned_text(trim(*text), settings_)));
       if (!kept.empty()) {
         segments_.push_back({segments_.size(), start_ms, start_ms + length_ms, kept});
         texts_.push_back(kept);
@@ -184,7 +175,7 @@ class ChunkRecognition {
   const double estimated_seconds_;
   std::filesystem::path model_path_;
   std::optional<std::string> language_;
-  AppSettings cleanup_settings_;
+  AppSettings settings_;
   std::vector<float> chunk_;  // grows with the signal, up to one chunk; never sized by the estimate
   std::uint64_t taken_ = 0;
   std::size_t next_chunk_ = 0;
