@@ -48,11 +48,63 @@ function scriptAtEndOfBody() {
   };
 }
 
+// The icon components of @lucide/svelte build every icon at run time through one generic component
+// (derived attributes, a keyed list of dynamic elements); the nine on the first view took a third of
+// its mount. Each icon imported from "@lucide/svelte/icons/<name>" is compiled instead from the
+// package's own data into a component with the icon's elements written out. It takes the props the
+// application passes (size, class, aria-hidden, ...) and draws the same picture.
+const lucideIconsDir = fileURLToPath(new URL("./node_modules/@lucide/svelte/dist/icons/", import.meta.url));
+const lucideImport = /^@lucide\/svelte\/icons\/([a-z0-9-]+)(?:\.js|\.svelte)?$/;
+const staticIconPrefix = "/@kavel-static-icon/";
+
+function escapeAttribute(value) {
+  return String(value).replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;").replace(/\{/g, "&#123;");
+}
+
+// The icon's component in the package; a name kept for an icon that was renamed is a module that
+// re-exports the current one.
+function lucideIconComponent(name) {
+  const entry = readFileSync(join(lucideIconsDir, `${name}.js`), "utf8");
+  const component = entry.match(/from "\.\/([a-z0-9-]+\.svelte)"/);
+  if (!component) throw new Error(`@lucide/svelte/icons/${name}: no icon component found in the package`);
+  return readFileSync(join(lucideIconsDir, component[1]), "utf8");
+}
+
+function staticIconSource(name) {
+  const source = lucideIconComponent(name);
+  const data = source.match(/__iconData = (\{.*?\});\n/);
+  if (!data) throw new Error(`@lucide/svelte/icons/${name}: the icon's data was not found in the package`);
+  const { node, size = 24 } = JSON.parse(data[1]);
+  const children = node
+    .map(([tag, attrs]) => `<${tag} ${Object.entries(attrs).map(([k, v]) => `${k}="${escapeAttribute(v)}"`).join(" ")} />`)
+    .join("");
+  return `<script>
+  let { size = 24, class: className = undefined, ...rest } = $props();
+</script>
+<svg xmlns="http://www.w3.org/2000/svg" width={size} height={size} viewBox="0 0 ${size} ${size}" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round" class={["lucide", "lucide-${name}", className]} {...rest}>${children}</svg>
+`;
+}
+
+function staticLucideIcons() {
+  return {
+    name: "kavel-static-lucide-icons",
+    enforce: "pre",
+    resolveId(id) {
+      const icon = id.match(lucideImport);
+      return icon ? `${staticIconPrefix}${icon[1]}.svelte` : null;
+    },
+    load(id) {
+      return id.startsWith(staticIconPrefix) ? staticIconSource(id.slice(staticIconPrefix.length, -".svelte".length)) : null;
+    },
+  };
+}
+
 export default defineConfig({
   base: "/",
   plugins: [
     refuseRawHtml(),
     scriptAtEndOfBody(),
+    staticLucideIcons(),
     svelte({
       onwarn(warning, handler) {
         if (warning.code?.startsWith("a11y")) {

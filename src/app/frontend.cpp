@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -17,6 +19,7 @@
 #include "core/unicode.h"
 #include "app/internal/commands.h"
 #include "app/internal/frontend_table.h"
+#include "platform/shell.h"
 
 namespace kavel {
 namespace {
@@ -50,6 +53,12 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kContent
 constexpr std::array<std::string_view, 4> kFirstViewCommands{"get_settings", "get_history", "list_available_models",
                                                             "list_cloud_engines"};
 
+// The window whose page comes with its first view's replies.
+constexpr std::string_view kFirstViewWindow = "settings";
+
+// The first view's calls whose replies set-up starts ahead (see prepare_first_view_replies).
+constexpr std::array<std::string_view, 1> kRepliesStartedAhead{"list_cloud_engines"};
+
 // A reply caught from the dispatcher while the caller waits; one that comes later (from another
 // thread) is let go.
 struct CaughtReply {
@@ -58,22 +67,52 @@ struct CaughtReply {
   std::optional<platform::IpcReply> reply;
 };
 
-// The replies of the first view's calls as the dispatcher gives them now, through the same
-// handlers the page's own calls reach.
+// The reply of `command` as the dispatcher gives it now, through the same handler the page's own
+// call reaches; none when it fails or does not answer at once.
+std::optional<nlohmann::ordered_json> reply_now(std::string_view command, std::string_view window_label) {
+  auto caught = std::make_shared<CaughtReply>();
+  platform::Invocation call{std::string(command), IpcPayload{nlohmann::json::object()},
+                            [caught](platform::IpcReply reply) {
+                              std::lock_guard lock(caught->mutex);
+                              if (!caught->closed) caught->reply = std::move(reply);
+                            },
+                            std::string(window_label)};
+  if (!dispatch_invoke(call)) return std::nullopt;
+  std::lock_guard lock(caught->mutex);
+  caught->closed = true;
+  if (!caught->reply || !*caught->reply) return std::nullopt;
+  return std::move(**caught->reply);
+}
+
+// Replies being worked out ahead, by command; each is taken once.
+struct RepliesAhead {
+  std::mutex mutex;
+  std::map<std::string, std::shared_future<std::optional<nlohmann::ordered_json>>, std::less<>> started;
+};
+
+RepliesAhead& replies_ahead() {
+  static RepliesAhead ahead;
+  return ahead;
+}
+
+std::optional<std::shared_future<std::optional<nlohmann::ordered_json>>> take_reply_ahead(std::string_view command) {
+  RepliesAhead& ahead = replies_ahead();
+  std::lock_guard lock(ahead.mutex);
+  const auto found = ahead.started.find(command);
+  if (found == ahead.started.end()) return std::nullopt;
+  auto reply = std::move(found->second);
+  ahead.started.erase(found);
+  return reply;
+}
+
+// The replies of the first view's calls: those started ahead as they came out, the rest as the
+// dispatcher gives them now.
 nlohmann::ordered_json first_view_replies(std::string_view window_label) {
   auto replies = nlohmann::ordered_json::object();
   for (const auto command : kFirstViewCommands) {
-    auto caught = std::make_shared<CaughtReply>();
-    platform::Invocation call{std::string(command), IpcPayload{nlohmann::json::object()},
-                              [caught](platform::IpcReply reply) {
-                                std::lock_guard lock(caught->mutex);
-                                if (!caught->closed) caught->reply = std::move(reply);
-                              },
-                              std::string(window_label)};
-    if (!dispatch_invoke(call)) continue;
-    std::lock_guard lock(caught->mutex);
-    caught->closed = true;
-    if (caught->reply && *caught->reply) replies[std::string(command)] = std::move(**caught->reply);
+    auto ahead = take_reply_ahead(command);
+    auto reply = ahead ? ahead->get() : reply_now(command, window_label);
+    if (reply) replies[std::string(command)] = std::move(*reply);
   }
   return replies;
 }
@@ -102,11 +141,23 @@ std::string with_first_view_data(std::string html, const nlohmann::ordered_json&
 }  // namespace
 
 std::optional<FrontendAsset> frontend_page(std::string_view site_path, std::string_view window_label) {
-  if (site_path != "/index.html" || window_label != "settings") return std::nullopt;
+  if (site_path != "/index.html" || window_label != kFirstViewWindow) return std::nullopt;
   auto document = frontend_asset(site_path);
   if (!document) return std::nullopt;
   document->body = with_first_view_data(std::move(document->body), first_view_replies(window_label));
   return std::move(*document);
+}
+
+void prepare_first_view_replies() {
+  for (const auto command : kRepliesStartedAhead) {
+    auto task = std::make_shared<std::packaged_task<std::optional<nlohmann::ordered_json>()>>(
+        [command] { return reply_now(command, kFirstViewWindow); });
+    auto reply = task->get_future().share();
+    // Without a worker the page's request works the reply out itself.
+    if (!platform::spawn_async([task] { (*task)(); })) continue;
+    std::lock_guard lock(replies_ahead().mutex);
+    replies_ahead().started.insert_or_assign(std::string(command), std::move(reply));
+  }
 }
 
 std::string_view content_type_for(std::string_view site_path) {

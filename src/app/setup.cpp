@@ -16,6 +16,7 @@
 #include "hotkey/hotkey.h"
 #include "inject/inject.h"
 #include "app/internal/config.h"
+#include "app/internal/frontend.h"
 #include "app/internal/slots.h"
 #include "mcp/mcp.h"
 #include "platform/paths.h"
@@ -209,8 +210,11 @@ void open_setup_gate() {
   }
 }
 
-// The set-up after the settings window, step by step in order.
-void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsState& settings, RestOfSetup rest) {
+// The set-up after the settings window, step by step in order. While the settings window shows,
+// the steps wait until its page has loaded: they share the main thread with the window's web view,
+// and each would hold up the page's start for as long as it runs.
+void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsState& settings, RestOfSetup rest,
+                  bool settings_shown) {
   std::vector<std::move_only_function<void()>> steps;
   steps.emplace_back([] { start_transcription_threads(); });
   steps.emplace_back([copies] { prewarm_capture(copies); });
@@ -230,6 +234,8 @@ void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsS
   for (auto& step : steps) {
     if (rest == RestOfSetup::Now) {
       step();
+    } else if (settings_shown) {
+      platform::post_to_main_thread_after_first_page(std::move(step));
     } else {
       platform::post_to_main_thread_when_idle(std::move(step));
     }
@@ -267,8 +273,9 @@ std::expected<void, std::string> setup_app(std::span<const std::string> args, Re
   // kept here: the page and agents ask for its state as soon as the loop runs, and binding the
   // port costs well under a millisecond.
   configure_settings_window(show_settings);
+  if (show_settings) prepare_first_view_replies();
   start_mcp(copies);
-  finish_setup(std::vector<std::string>(args.begin(), args.end()), copies, settings, rest);
+  finish_setup(std::vector<std::string>(args.begin(), args.end()), copies, settings, rest, show_settings);
   return {};
 }
 

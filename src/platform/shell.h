@@ -56,6 +56,9 @@ void post_to_main_thread(std::move_only_function<void()> task);
 // The same, once nothing more urgent waits on the main thread (input, drawing, the windows' own
 // work): for work that must not hold up what the user sees.
 void post_to_main_thread_when_idle(std::move_only_function<void()> task);
+// The same, once the first window's page has loaded and is on the screen (or has had a few seconds
+// to): for start-up work that would otherwise compete with that page for the main thread.
+void post_to_main_thread_after_first_page(std::move_only_function<void()> task);
 
 // Runs `task` on a worker thread of the async pool.
 std::expected<void, std::string> spawn_async(std::move_only_function<void()> task);

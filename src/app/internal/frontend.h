@@ -26,6 +26,12 @@ std::expected<FrontendAsset, std::string> frontend_asset(std::string_view site_p
 // every other file and window.
 std::optional<FrontendAsset> frontend_page(std::string_view site_path, std::string_view window_label);
 
+// Starts working out, on a worker thread, the first view's replies that are slow to give and cannot
+// change before the page asks: whether each cloud engine has a key takes a keyring lookup per
+// engine, and keys are only ever set from the settings window itself. frontend_page then takes
+// that reply from here, once. Called by set-up while the settings page is still starting.
+void prepare_first_view_replies();
+
 // Every embedded path, sorted.
 std::vector<std::string_view> frontend_paths();
 

@@ -230,6 +230,7 @@ void post_to_main_thread(std::move_only_function<void()> task) {
 
 // The double has no drawing or input to let go first: the task simply queues.
 void post_to_main_thread_when_idle(std::move_only_function<void()> task) { post_to_main_thread(std::move(task)); }
+void post_to_main_thread_after_first_page(std::move_only_function<void()> task) { post_to_main_thread(std::move(task)); }
 
 std::expected<void, std::string> spawn_async(std::move_only_function<void()> task) {
   AsyncPool& p = async_pool();

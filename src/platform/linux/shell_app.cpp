@@ -97,6 +97,7 @@ int on_command_line(GApplication* app, GApplicationCommandLine* command_line, gp
     s.running.store(true);
     build_windows(s);
     guarded([&] { run_setup(s.handlers.setup); });
+    load_pages(s);
     return 0;
   }
   auto args = command_line_arguments(command_line);
@@ -215,6 +216,11 @@ void post_to_main_thread(std::move_only_function<void()> task) { post_or_warn(st
 
 void post_to_main_thread_when_idle(std::move_only_function<void()> task) {
   post_or_warn(std::move(task), MainPriority::Idle);
+}
+
+void post_to_main_thread_after_first_page(std::move_only_function<void()> task) {
+  post_or_warn([task = std::move(task)]() mutable { post_after_first_page(*shell(), std::move(task)); },
+               MainPriority::Normal);
 }
 
 }  // namespace kavel::platform

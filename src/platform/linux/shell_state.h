@@ -61,6 +61,9 @@ struct Shell {
   std::vector<std::unique_ptr<Window>> windows;  // fixed once windows_built is set
   GdkPixbuf* icon = nullptr;
   std::optional<std::string> icon_png;
+  // Start-up work waiting for the first window's page (main thread only).
+  std::vector<MainTask> after_first_page;
+  bool first_page_done = false;
   std::mutex links_mutex;
   std::vector<std::string> deep_links;
 };
@@ -83,8 +86,15 @@ void guarded(F&& fn) noexcept {
 // The live window of `label`; null when there is none or it was destroyed.
 Window* find_window(std::string_view label);
 std::string missing_window(std::string_view label);
-// Loads the default icon and builds every configured window, hidden. Main thread.
+// Loads the default icon and builds every configured window, hidden, with no page yet. Main thread.
 void build_windows(Shell& s);
+// Starts loading the pages: the first window's once it has drawn itself (when it is shown); the
+// others, and the work posted for after the first page, once that page has loaded and, when its
+// window shows, has been drawn. Main thread.
+void load_pages(Shell& s);
+// Posts `task` at idle priority once the first page has loaded, at once when it already has. Main
+// thread.
+void post_after_first_page(Shell& s, MainTask task);
 // Without a compositing manager a transparent window's clear pixels show black on the screen, so
 // the window is cut to the outline its page reported; with one it is left whole (its shadow and
 // soft edges then show). Main thread; called again whenever compositing starts or stops.

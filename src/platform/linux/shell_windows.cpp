@@ -123,6 +123,14 @@ void make_transparent(Window& window) {
   g_signal_connect(screen, "composited-changed", G_CALLBACK(on_composited_changed), &window);
 }
 
+void attach_view(Window& window) {
+  if (window.widget == nullptr || window.view == nullptr || gtk_widget_get_parent(GTK_WIDGET(window.view)) != nullptr) {
+    return;
+  }
+  gtk_container_add(GTK_CONTAINER(window.widget), GTK_WIDGET(window.view));
+  gtk_widget_show(GTK_WIDGET(window.view));  // the window itself keeps its own visibility
+}
+
 void build_window(Shell& s, Window& window) {
   const WindowConfig& config = window.config;
   GtkWindow* widget = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -144,50 +152,112 @@ void build_window(Shell& s, Window& window) {
     gtk_widget_set_size_request(GTK_WIDGET(window.view), static_cast<int>(config.width), static_cast<int>(config.height));
   }
   if (config.transparent) make_transparent(window);
-  gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(window.view));
-  gtk_widget_show(GTK_WIDGET(window.view));  // the window itself stays hidden
+  // The first window's view goes in only once the window has drawn itself (see load_pages).
+  if (!s.windows.empty()) attach_view(window);
   g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete_event), &window);
   g_signal_connect(widget, "destroy", G_CALLBACK(on_destroy), &window);
   gtk_application_add_window(s.app, widget);
 }
 
 // The first window (settings) is the one a user may be looking at; the others start hidden. Their
-// pages load once the first page has, so that their web processes do not compete with its first
-// paint. A first page that never finishes holds them back for kLaterPagesDeadlineMs at most.
+// pages, and the start-up work that waits for the first page, go once the first page has loaded
+// and its window has drawn what it built, so that they do not compete with its first paint. A
+// first page that never gets there holds them back for kLaterPagesDeadlineMs at most.
 constexpr guint kLaterPagesDeadlineMs = 3000;
+// A shown first window draws itself before its page starts loading (starting WebKit holds the main
+// thread for a while); one that has not drawn within this time loads anyway.
+constexpr guint kFirstDrawDeadlineMs = 250;
 
-struct LaterPages {
+WebKitWebView* first_view(const Shell& s) { return s.windows.empty() ? nullptr : s.windows.front()->view; }
+GtkWidget* first_widget(const Shell& s) { return s.windows.empty() ? nullptr : s.windows.front()->widget; }
+
+struct FirstPageWait {
   Shell* shell = nullptr;
-  gulong load_handler = 0;
+  gulong handler = 0;
   guint deadline = 0;
 };
 
-void load_later_pages(LaterPages* later) {
-  Shell& s = *later->shell;
-  WebKitWebView* first = s.windows.front()->view;
-  if (later->load_handler != 0 && first != nullptr) g_signal_handler_disconnect(first, later->load_handler);
-  if (later->deadline != 0) g_source_remove(later->deadline);
-  delete later;
+// Ends a wait: its signal handler and deadline are removed and the wait freed.
+Shell& end_wait(FirstPageWait* wait, GObject* instance) {
+  Shell& s = *wait->shell;
+  if (wait->handler != 0 && instance != nullptr) g_signal_handler_disconnect(instance, wait->handler);
+  if (wait->deadline != 0) g_source_remove(wait->deadline);
+  delete wait;
+  return s;
+}
+
+void first_page_settled(FirstPageWait* wait) {
+  Shell& s = end_wait(wait, G_OBJECT(first_view(*wait->shell)));
   for (std::size_t i = 1; i < s.windows.size(); ++i) {
     if (s.windows[i]->view != nullptr) load_page(*s.windows[i]);
   }
+  s.first_page_done = true;
+  for (auto& task : s.after_first_page) (void)post_to_main(std::move(task), MainPriority::Idle);
+  s.after_first_page.clear();
 }
 
-void on_first_page_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) load_later_pages(static_cast<LaterPages*>(data));
-}
-
-gboolean on_later_pages_deadline(gpointer data) {
-  auto* later = static_cast<LaterPages*>(data);
-  later->deadline = 0;  // this source ends with the return below
-  load_later_pages(later);
+gboolean on_first_page_deadline(gpointer data) {
+  auto* wait = static_cast<FirstPageWait*>(data);
+  wait->deadline = 0;  // this source ends with the return below
+  first_page_settled(wait);
   return G_SOURCE_REMOVE;
 }
 
-void load_later_pages_after_the_first(Shell& s) {
-  auto* later = new LaterPages{&s};
-  later->load_handler = g_signal_connect(s.windows.front()->view, "load-changed", G_CALLBACK(on_first_page_load), later);
-  later->deadline = g_timeout_add(kLaterPagesDeadlineMs, on_later_pages_deadline, later);
+gboolean on_first_page_drawn(GtkWidget*, cairo_t*, gpointer data) {
+  auto* wait = static_cast<FirstPageWait*>(data);
+  g_signal_handler_disconnect(first_view(*wait->shell), wait->handler);
+  wait->handler = 0;
+  if (wait->deadline != 0) g_source_remove(wait->deadline);
+  // Settled from the loop once this frame has been drawn.
+  wait->deadline = g_idle_add_full(G_PRIORITY_DEFAULT, on_first_page_deadline, wait, nullptr);
+  return FALSE;
+}
+
+// A loaded page has run its script; the view's next frame shows what it built. The later work waits
+// for that frame when the window is on the screen.
+void on_first_page_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  auto* wait = static_cast<FirstPageWait*>(data);
+  GtkWidget* window = first_widget(*wait->shell);
+  if (window == nullptr || !gtk_widget_get_visible(window)) {
+    first_page_settled(wait);
+    return;
+  }
+  g_signal_handler_disconnect(view, wait->handler);
+  wait->handler = g_signal_connect_after(view, "draw", G_CALLBACK(on_first_page_drawn), wait);
+}
+
+void load_first_page(Shell& s) {
+  Window& first = *s.windows.front();
+  attach_view(first);
+  if (first.view == nullptr) {
+    first_page_settled(new FirstPageWait{&s});
+    return;
+  }
+  auto* wait = new FirstPageWait{&s};
+  wait->handler = g_signal_connect(first.view, "load-changed", G_CALLBACK(on_first_page_load), wait);
+  wait->deadline = g_timeout_add(kLaterPagesDeadlineMs, on_first_page_deadline, wait);
+  load_page(first);
+}
+
+gboolean load_first_page_now(gpointer data) {
+  auto* wait = static_cast<FirstPageWait*>(data);
+  wait->deadline = 0;
+  Shell& s = end_wait(wait, G_OBJECT(first_widget(*wait->shell)));
+  // What the window drew is still in the X connection's buffer; it goes out before WebKit starts.
+  gdk_display_flush(gdk_display_get_default());
+  load_first_page(s);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean on_first_draw(GtkWidget*, cairo_t*, gpointer data) {
+  auto* wait = static_cast<FirstPageWait*>(data);
+  g_signal_handler_disconnect(first_widget(*wait->shell), wait->handler);
+  wait->handler = 0;
+  if (wait->deadline != 0) g_source_remove(wait->deadline);
+  // Loaded from the loop once this frame has been drawn, before anything else that waits.
+  wait->deadline = g_idle_add_full(G_PRIORITY_HIGH, load_first_page_now, wait, nullptr);
+  return FALSE;
 }
 
 void load_icon(Shell& s) {
@@ -229,9 +299,29 @@ void build_windows(Shell& s) {
     s.windows.push_back(std::move(window));
   }
   s.windows_built.store(true, std::memory_order_release);
-  if (s.windows.empty()) return;
-  load_page(*s.windows.front());
-  if (s.windows.size() > 1) load_later_pages_after_the_first(s);
+}
+
+void load_pages(Shell& s) {
+  if (s.windows.empty()) {
+    s.first_page_done = true;
+    return;
+  }
+  GtkWidget* first = s.windows.front()->widget;
+  if (first == nullptr || !gtk_widget_get_visible(first)) {
+    load_first_page(s);
+    return;
+  }
+  auto* wait = new FirstPageWait{&s};
+  wait->handler = g_signal_connect_after(first, "draw", G_CALLBACK(on_first_draw), wait);
+  wait->deadline = g_timeout_add(kFirstDrawDeadlineMs, load_first_page_now, wait);
+}
+
+void post_after_first_page(Shell& s, MainTask task) {
+  if (s.first_page_done) {
+    (void)post_to_main(std::move(task), MainPriority::Idle);
+  } else {
+    s.after_first_page.push_back(std::move(task));
+  }
 }
 
 std::expected<void, std::string> close_window(std::string_view label) {
