@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "core/unicode.h"
+
 namespace kavel {
 namespace {
 
@@ -88,6 +90,37 @@ std::string to_json_pretty(const nlohmann::ordered_json& value) { return write_j
 std::string to_json_pretty(const nlohmann::json& value) { return write_json(value, 2); }
 std::string to_json_compact(const nlohmann::ordered_json& value) { return write_json(value, -1); }
 std::string to_json_compact(const nlohmann::json& value) { return write_json(value, -1); }
+
+void append_json_string(std::string& out, std::string_view text) {
+  if (!is_valid_utf8(text)) {
+    write_scalar(out, nlohmann::json(text));
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain_from, i - plain_from);
+    plain_from = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xf];
+    }
+  }
+  out.append(text, plain_from);
+  out += '"';
+}
 
 std::optional<double> f32_json_number(float value) {
   if (!std::isfinite(value)) return std::nullopt;

@@ -6,6 +6,7 @@
 // never as its widened double 99.90000152587891.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,10 @@ std::string to_json_pretty(const nlohmann::ordered_json& value);
 std::string to_json_pretty(const nlohmann::json& value);
 std::string to_json_compact(const nlohmann::ordered_json& value);
 std::string to_json_compact(const nlohmann::json& value);
+
+// Appends `text` as a JSON string exactly as the JSON library writes it (compact, UTF-8 kept as
+// is, ill-formed UTF-8 as U+FFFD), without building a value: for replies written as text.
+void append_json_string(std::string& out, std::string_view text);
 
 // The number to store in a JSON value for a 32-bit float: the double nearest to the float's
 // shortest decimal text, so every writer prints that text. nullopt when the float is NaN or

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "core/json.h"
 #include "core/unicode.h"
 #include "dictation/dictation.h"
 #include "platform/system.h"
@@ -89,20 +91,58 @@ json get_status(std::size_t history_size) {
           {"version", kVersion}};
 }
 
-json search_dictations(std::span<const HistoryEntry> history, const json& arguments) {
-  const std::string query = to_lower(read_text_argument(arguments, "query"));
-  const std::size_t limit = read_limit(arguments);
-  json matches = json::array();
-  for (const auto& entry : history) {
-    if (matches.size() >= limit) break;
-    if (to_lower(entry.text).find(query) != std::string::npos) matches.push_back(history_entry_to_json(entry));
-  }
-  return matches;
+void append_member(std::string& out, std::string_view key, std::uint64_t value) {
+  out += fmt::format(R"("{}":{},)", key, value);
 }
 
-json recent_dictations(std::span<const HistoryEntry> history, const json& arguments) {
+void append_member(std::string& out, std::string_view key, std::string_view value) {
+  out += fmt::format(R"("{}":)", key);
+  append_json_string(out, value);
+  out += ',';
+}
+
+// An entry as the compact text the JSON library writes for its stored form (history_entry_json)
+// with members sorted by key, written directly: building and sorting a JSON object per entry took
+// most of a search.
+void append_entry_text(std::string& out, const HistoryEntry& entry) {
+  out += '{';
+  append_member(out, "duration_ms", entry.duration_ms);
+  append_member(out, "formatted_time", entry.formatted_time);
+  append_member(out, "id", entry.id);
+  append_member(out, "model_name", entry.model_name);
+  append_member(out, "text", entry.text);
+  append_member(out, "timestamp", entry.timestamp);
+  if (entry.word_count) append_member(out, "word_count", *entry.word_count);
+  if (entry.wpm) append_member(out, "wpm", *entry.wpm);
+  out.back() = '}';
+}
+
+template <class Entries>
+std::string entries_text(const Entries& entries) {
+  std::string out = "[";
+  for (const HistoryEntry& entry : entries) {
+    append_entry_text(out, entry);
+    out += ',';
+  }
+  if (out.size() > 1) out.pop_back();
+  out += ']';
+  return out;
+}
+
+std::string search_dictations(std::span<const HistoryEntry> history, const json& arguments) {
+  const std::string query = to_lower(read_text_argument(arguments, "query"));
+  const std::size_t limit = read_limit(arguments);
+  std::vector<std::reference_wrapper<const HistoryEntry>> matches;
+  for (const auto& entry : history) {
+    if (matches.size() >= limit) break;
+    if (to_lower(entry.text).find(query) != std::string::npos) matches.emplace_back(entry);
+  }
+  return entries_text(matches);
+}
+
+std::string recent_dictations(std::span<const HistoryEntry> history, const json& arguments) {
   const std::size_t count = std::min({read_limit(arguments), kRecentMax, history.size()});
-  return history_entries_to_json(history.first(count));
+  return entries_text(history.first(count));
 }
 
 json productivity_telemetry(std::span<const HistoryEntry> history) {
@@ -152,13 +192,6 @@ json mcp_tool_list() {
   });
 }
 
-json history_entry_to_json(const HistoryEntry& entry) { return json(history_entry_json(entry)); }
-
-json history_entries_to_json(std::span<const HistoryEntry> entries) {
-  json out = json::array();
-  for (const auto& entry : entries) out.push_back(history_entry_to_json(entry));
-  return out;
-}
 
 namespace {
 
@@ -173,13 +206,15 @@ std::optional<ToolOutput> run_mcp_tool(std::string_view name, const json& argume
   const auto shared_history = load_shared_history();
   const std::span<const HistoryEntry> history = *shared_history;
   if (name == "get_status") return ToolOutput{mcp_json_text(get_status(history.size()))};
-  if (name == "search_dictations") return ToolOutput{mcp_json_text(search_dictations(history, arguments))};
-  if (name == "get_recent_dictations") return ToolOutput{mcp_json_text(recent_dictations(history, arguments))};
+  if (name == "search_dictations") return ToolOutput{search_dictations(history, arguments)};
+  if (name == "get_recent_dictations") return ToolOutput{recent_dictations(history, arguments)};
   if (name == "get_dictation_by_id") {
     const std::string wanted = read_text_argument(arguments, "id");
     const auto found = std::ranges::find(history, wanted, &HistoryEntry::id);
     if (found == history.end()) return ToolOutput{fmt::format("Dictation with ID '{}' not found", wanted), true};
-    return ToolOutput{mcp_json_text(history_entry_to_json(*found))};
+    std::string text;
+    append_entry_text(text, *found);
+    return ToolOutput{std::move(text)};
   }
   if (name == "get_productivity_telemetry") return ToolOutput{mcp_json_text(productivity_telemetry(history))};
   return std::nullopt;
@@ -205,10 +240,15 @@ std::string mcp_tool_reply_text(std::string_view name, const json& arguments, co
   // characters: as a string member it needs only its quotes and backslashes escaped. Escaping the
   // whole text again through the library took most of a search's time.
   std::string out = R"({"id":)" + mcp_json_text(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
-  out.reserve(out.size() + output->text.size() + output->text.size() / 4 + 48);
-  for (const char c : output->text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  const std::string_view text = output->text;
+  out.reserve(out.size() + text.size() + text.size() / 4 + 48);
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t special = std::min(text.find_first_of(R"("\)", from), text.size());
+    out.append(text, from, special - from);
+    if (special == text.size()) break;
+    out += '\\';
+    out += text[special];
+    from = special + 1;
   }
   out += R"(","type":"text"}],"isError":false}})";
   return out;

@@ -86,6 +86,21 @@ TEST(JsonWriter, StringsUseStandardEscapesAndKeepUtf8) {
   EXPECT_EQ(to_json_compact(object), R"({"k\"ey":"v"})");
 }
 
+// Every byte below 0x20, the two characters JSON escapes, multi-byte UTF-8 and ill-formed UTF-8 (a
+// lone continuation byte, a cut sequence, an overlong form, a surrogate) come out as the library
+// writes them.
+TEST(JsonWriter, AppendedStringsAreWhatTheLibraryWrites) {
+  std::string every_control;
+  for (char c = 0; c < 0x20; ++c) every_control += c;
+  const std::string texts[] = {"",       "plain",          "q\"b\\s/",     every_control,  "Stra\xC3\x9F" "e \xF0\x9F\x8E\x99",
+                               "\x80x",  "cut \xE2\x82",   "\xC0\xAF over", "\xED\xA0\x80", std::string("nul\0in", 6)};
+  for (const auto& text : texts) {
+    std::string out = "[";
+    append_json_string(out, text);
+    EXPECT_EQ(out, "[" + to_json_compact(nlohmann::json(text))) << ::testing::PrintToString(text);
+  }
+}
+
 TEST(JsonWriter, F32IsWrittenInItsShortestForm) {
   struct Case {
     float value;

@@ -150,7 +150,7 @@ TEST_F(McpServer, ConcurrentRequestsGetTheirOwnAnswersWhileTheHistoryGrows) {
       for (int n = 0; n < 20; ++n) {
         const auto& wanted = history[static_cast<std::size_t>((client + n) % 10)];
         EXPECT_EQ(tool_text(post(tool_call("get_dictation_by_id", {{"id", wanted.id}}))),
-                  mcp_json_text(history_entry_to_json(wanted)));
+                  mcp_json_text(nlohmann::json(history_entry_json(wanted))));
       }
     });
   }

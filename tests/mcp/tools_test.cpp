@@ -167,6 +167,26 @@ TEST_F(McpTools, StatusReportsModelMemoryAndWhereAudioGoes) {
   testing::change_registered_settings([](AppSettings& s) { s = default_settings(); });
 }
 
+// The endpoint writes entries itself; each must read exactly as the library writes the stored form
+// with its members sorted, whatever the text holds and whichever options are present.
+TEST_F(McpTools, EntriesAreWhatTheLibraryWritesForTheStoredForm) {
+  HistoryEntry bare = entry("h-bare", "ill-formed \xC3 text");
+  bare.wpm.reset();
+  bare.word_count.reset();
+  HistoryEntry only_words = entry("h-words", "tab\there");
+  only_words.wpm.reset();
+  only_words.timestamp = UINT64_MAX;
+  const std::vector<HistoryEntry> entries = {entry("h-\"q\"", "a \"quoted\" back\\slash \x01\x1f\x7f Stra\u00dfe"), bare,
+                                             only_words};
+  write_history(entries);
+  for (const auto& e : entries) {
+    EXPECT_EQ(call("get_dictation_by_id", {{"id", e.id}}).first, mcp_json_text(json(history_entry_json(e)))) << e.id;
+  }
+  json all = json::array();
+  for (const auto& e : entries) all.push_back(json(history_entry_json(e)));
+  EXPECT_EQ(call("get_recent_dictations").first, mcp_json_text(all));
+}
+
 // Texts with every kind of byte that JSON escapes, and ids of every kind, come out of the endpoint's
 // text path exactly as the library writes the reply.
 TEST_F(McpTools, TheReplyTextIsWhatTheLibraryWrites) {

@@ -23,10 +23,6 @@ nlohmann::json call_mcp_tool(std::string_view name, const nlohmann::json& argume
 // the reply as a JSON value first.
 std::string mcp_tool_reply_text(std::string_view name, const nlohmann::json& arguments, const nlohmann::json& id);
 
-// History entries as MCP JSON (members sorted; wpm and word_count only when present).
-nlohmann::json history_entry_to_json(const HistoryEntry& entry);
-nlohmann::json history_entries_to_json(std::span<const HistoryEntry> entries);
-
 // JSON-RPC reply values shared with the method dispatcher.
 nlohmann::json jsonrpc_result(const nlohmann::json& id, nlohmann::json result);
 nlohmann::json jsonrpc_error(const nlohmann::json& id, int code, std::string_view message);
