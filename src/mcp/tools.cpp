@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -91,12 +93,22 @@ json get_status(std::size_t history_size) {
           {"version", kVersion}};
 }
 
+// `"key":` for a key that needs no escaping.
+void append_key(std::string& out, std::string_view key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
 void append_member(std::string& out, std::string_view key, std::uint64_t value) {
-  out += fmt::format(R"("{}":{},)", key, value);
+  append_key(out, key);
+  char digits[24];
+  out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+  out += ',';
 }
 
 void append_member(std::string& out, std::string_view key, std::string_view value) {
-  out += fmt::format(R"("{}":)", key);
+  append_key(out, key);
   append_json_string(out, value);
   out += ',';
 }
@@ -242,14 +254,14 @@ std::string mcp_tool_reply_text(std::string_view name, const json& arguments, co
   std::string out = R"({"id":)" + mcp_json_text(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
   const std::string_view text = output->text;
   out.reserve(out.size() + text.size() + text.size() / 4 + 48);
-  for (std::size_t from = 0; from < text.size();) {
-    const std::size_t special = std::min(text.find_first_of(R"("\)", from), text.size());
-    out.append(text, from, special - from);
-    if (special == text.size()) break;
+  std::size_t from = 0;  // the start of the text not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"' && text[i] != '\\') continue;
+    out.append(text, from, i - from);
     out += '\\';
-    out += text[special];
-    from = special + 1;
+    from = i;  // the character itself goes out with the next run
   }
+  out.append(text, from);
   out += R"(","type":"text"}],"isError":false}})";
   return out;
 }
