@@ -203,13 +203,17 @@ gboolean on_first_page_deadline(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean on_first_page_drawn(GtkWidget*, cairo_t*, gpointer data) {
-  auto* wait = static_cast<FirstPageWait*>(data);
-  g_signal_handler_disconnect(first_view(*wait->shell), wait->handler);
+// Once `widget` has drawn the frame a wait was for: its draw handler and deadline go, and `next`
+// runs from the loop, at `priority`, after the frame is out.
+void continue_after_draw(FirstPageWait* wait, GtkWidget* widget, gint priority, GSourceFunc next) {
+  g_signal_handler_disconnect(widget, wait->handler);
   wait->handler = 0;
   if (wait->deadline != 0) g_source_remove(wait->deadline);
-  // Settled from the loop once this frame has been drawn.
-  wait->deadline = g_idle_add_full(G_PRIORITY_DEFAULT, on_first_page_deadline, wait, nullptr);
+  wait->deadline = g_idle_add_full(priority, next, wait, nullptr);
+}
+
+gboolean on_first_page_drawn(GtkWidget* view, cairo_t*, gpointer data) {
+  continue_after_draw(static_cast<FirstPageWait*>(data), view, G_PRIORITY_DEFAULT, on_first_page_deadline);
   return FALSE;
 }
 
@@ -250,13 +254,9 @@ gboolean load_first_page_now(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean on_first_draw(GtkWidget*, cairo_t*, gpointer data) {
-  auto* wait = static_cast<FirstPageWait*>(data);
-  g_signal_handler_disconnect(first_widget(*wait->shell), wait->handler);
-  wait->handler = 0;
-  if (wait->deadline != 0) g_source_remove(wait->deadline);
-  // Loaded from the loop once this frame has been drawn, before anything else that waits.
-  wait->deadline = g_idle_add_full(G_PRIORITY_HIGH, load_first_page_now, wait, nullptr);
+gboolean on_first_draw(GtkWidget* window, cairo_t*, gpointer data) {
+  // The page starts before anything else that waits on the loop.
+  continue_after_draw(static_cast<FirstPageWait*>(data), window, G_PRIORITY_HIGH, load_first_page_now);
   return FALSE;
 }
 
