@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -204,7 +204,6 @@ json mcp_tool_list() {
   });
 }
 
-
 namespace {
 
 struct ToolOutput {
@@ -248,7 +247,7 @@ std::string mcp_tool_reply_text(std::string_view name, const json& arguments, co
   auto output = run_mcp_tool(name, arguments);
   if (!output) return mcp_json_text(tool_not_found(id, name));
   if (output->is_error) return mcp_json_text(text_result(id, std::move(output->text), true));
-  // A tool's JSON output, written by the JSON library, has only valid UTF-8 and no control
+  // A tool's JSON output, written as the JSON library writes it, has only valid UTF-8 and no control
   // characters: as a string member it needs only its quotes and backslashes escaped. Escaping the
   // whole text again through the library took most of a search's time.
   std::string out = R"({"id":)" + mcp_json_text(id) + R"(,"jsonrpc":"2.0","result":{"content":[{"text":")";
