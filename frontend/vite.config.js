@@ -33,16 +33,19 @@ function refuseRawHtml() {
 }
 
 // The build puts the module script into the head; it belongs at the end of the body (async), so the
-// page's static frame paints without waiting for the script and the script finds the frame there.
+// script finds the page's static frame there and the frame never waits for it. Its fetch still
+// starts from the head (a module preload in the script's place), before the stylesheet's.
 function scriptAtEndOfBody() {
   return {
     name: "kavel-script-at-end-of-body",
     transformIndexHtml: {
       order: "post",
       handler(html) {
-        const script = html.match(/[ \t]*<script\b[^>]*\btype="module"[^>]*><\/script>\n?/);
+        const script = html.match(/([ \t]*)<script\b[^>]*\btype="module"[^>]*\bsrc="([^"]+)"[^>]*><\/script>\n?/);
         if (!script) return html;
-        return html.replace(script[0], "").replace("</body>", `  ${script[0].trim()}\n</body>`);
+        const [tag, indent, src] = script;
+        const preload = `${indent}<link rel="modulepreload" crossorigin href="${src}">\n`;
+        return html.replace(tag, preload).replace("</body>", `  ${tag.trim()}\n</body>`);
       },
     },
   };
