@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/internal/commands.h"
+#include "cloud_transcribe/cloud_transcribe.h"
 #include "history/history.h"
 #include "platform/fake/control.h"
 #include "settings/settings.h"
@@ -116,6 +117,28 @@ TEST_F(FrontendPage, TheSettingsDocumentCarriesTheFirstViewsRepliesInABlockNoTex
     EXPECT_EQ(replies.at(command), reply_of(command)) << command;
   }
   EXPECT_EQ(replies["get_history"][0]["text"], hostile);
+}
+
+// The block from the page's document, parsed.
+nlohmann::ordered_json first_view_block() {
+  const auto page = kavel::frontend_page("/index.html", "settings");
+  EXPECT_TRUE(page);
+  if (!page) return nullptr;
+  const std::string open = R"(<script type="application/json" id="kavel-first-view">)";
+  const auto start = page->body.find(open) + open.size();
+  return nlohmann::ordered_json::parse(page->body.substr(start, page->body.find("</script>", start) - start));
+}
+
+// A reply set-up worked out ahead is the one the call gets, and it serves one document only: a page
+// loaded again after a key was stored says so.
+TEST_F(FrontendPage, AReplyWorkedOutAheadServesTheFirstDocumentOnly) {
+  kavel::prepare_first_view_replies();
+  EXPECT_EQ(first_view_block().at("list_cloud_engines"), reply_of("list_cloud_engines"));
+
+  ASSERT_TRUE(kavel::store_cloud_api_key("groq", "gsk_test_key"));
+  const auto again = first_view_block().at("list_cloud_engines");
+  EXPECT_EQ(again, reply_of("list_cloud_engines"));
+  EXPECT_THAT(again.dump(), testing::HasSubstr(R"("has_api_key":true)"));
 }
 
 TEST_F(FrontendPage, OtherPagesAndFilesAreServedAsBuilt) {
