@@ -1,7 +1,8 @@
 // The settings window's first view comes with its page: the document carries the replies of the
 // calls the home view makes as it opens (the same replies those calls get from the native side),
 // a dictation whose text would end that block shows as text, and the overlay's document carries
-// nothing.
+// nothing. The documents come with their navigation, not through the app:// scheme, and keep the
+// content policy the scheme's files carry.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
@@ -33,6 +34,30 @@ test("the settings window's document carries its first view's replies, and text 
 
     await app.useWindow("overlay");
     assert.equal(await app.script(`return document.getElementById("kavel-first-view")`), null);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("both windows' documents keep the content policy: an inline script and an unlisted connection are refused", async () => {
+  const app = await launch();
+  try {
+    for (const window of ["settings", "overlay"]) {
+      await app.useWindow(window);
+      const outcome = await app.asyncScript(`const done = arguments[arguments.length - 1];
+        const refused = [];
+        document.addEventListener("securitypolicyviolation", (event) => refused.push(event.effectiveDirective));
+        const script = document.createElement("script");
+        script.textContent = "window.__inline = 1";
+        document.head.append(script);
+        fetch("https://example.invalid/").then(() => "fetched", () => "failed").then((fetched) =>
+          setTimeout(() => done({ inline: window.__inline ?? null, fetched, refused, url: location.href }), 100));`);
+      assert.equal(outcome.inline, null, window);
+      assert.equal(outcome.fetched, "failed", window);
+      assert.ok(outcome.refused.some((d) => d.startsWith("script-src")), JSON.stringify(outcome));
+      assert.ok(outcome.refused.includes("connect-src"), JSON.stringify(outcome));
+      assert.equal(outcome.url, `app://localhost/index.html?window=${window}`);
+    }
   } finally {
     await app.stop();
   }

@@ -44,20 +44,25 @@ std::string window_label_of(WebKitWebView* view) {
   return {};
 }
 
+// The file at `path` as the page of window `label` gets it: the application's own document for
+// that window where it gives one, else the embedded file.
+std::optional<ShellAsset> find_asset(const std::string& path, std::string_view label) {
+  Shell* s = shell();
+  std::optional<ShellAsset> asset;
+  if (s == nullptr) return asset;
+  guarded([&] {
+    if (s->config.page_asset) asset = s->config.page_asset(path, label);
+    if (!asset && s->config.asset) {
+      if (auto found = s->config.asset(path)) asset = std::move(*found);
+    }
+  });
+  return asset;
+}
+
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   Shell* s = shell();
   std::string path = request_path(request);
-  std::optional<ShellAsset> asset;
-  if (s != nullptr) {
-    guarded([&] {
-      if (s->config.page_asset) {
-        asset = s->config.page_asset(path, window_label_of(webkit_uri_scheme_request_get_web_view(request)));
-      }
-      if (!asset && s->config.asset) {
-        if (auto found = s->config.asset(path)) asset = std::move(*found);
-      }
-    });
-  }
+  std::optional<ShellAsset> asset = find_asset(path, window_label_of(webkit_uri_scheme_request_get_web_view(request)));
   if (!asset) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", path.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
@@ -464,8 +469,62 @@ WebKitWebView* make_web_view(Window& window) {
   return view;
 }
 
+namespace {
+
+// The site path of a window's page address ("index.html?window=settings": "/index.html").
+std::string page_path(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  return url.empty() ? std::string("/index.html") : "/" + std::string(url);
+}
+
+std::string attribute_text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The document with the policy every served file carries as a header, as the first element of its
+// head so that it covers everything the document holds; none without a head to put it in.
+std::optional<std::string> with_policy(std::string html, const std::string& policy) {
+  if (policy.empty()) return html;
+  constexpr std::string_view kHead = "<head>";
+  const auto at = html.find(kHead);
+  if (at == std::string::npos) return std::nullopt;
+  html.insert(at + kHead.size(),
+              R"(<meta http-equiv="Content-Security-Policy" content=")" + attribute_text(policy) + "\">");
+  return html;
+}
+
+void free_string(gpointer data) { delete static_cast<std::string*>(data); }
+
+}  // namespace
+
+// The document goes with the navigation itself: fetched through the scheme it would cost the page
+// a round trip through this process's loop before anything else could start. Its address, and
+// with it its origin, stay the same. A document that cannot carry the policy is fetched instead.
 void load_page(Window& window) {
-  webkit_web_view_load_uri(window.view, (std::string(kOrigin) + window.config.url).c_str());
+  const std::string uri = std::string(kOrigin) + window.config.url;
+  std::optional<std::string> html;
+  if (auto document = find_asset(page_path(window.config.url), window.config.label);
+      document && document->content_type.starts_with("text/html")) {
+    html = with_policy(std::move(document->body), shell()->config.content_security_policy);
+  }
+  if (!html) {
+    webkit_web_view_load_uri(window.view, uri.c_str());
+    return;
+  }
+  auto* text = new std::string(std::move(*html));
+  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), free_string, text);
+  webkit_web_view_load_bytes(window.view, bytes, "text/html", "UTF-8", uri.c_str());
+  g_bytes_unref(bytes);
 }
 
 void evaluate_in_page(std::string_view label, std::string script,
