@@ -278,7 +278,13 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
 
     // The same file again, and a job of another file as it runs: each row says when it was added.
     await app.dispatch("shell://drag-drop", { paths: [file] });
-    await waitFor(() => app.script(`return document.querySelectorAll('${failed}').length === 2`), "the second job");
+    await waitFor(() => app.script(`return document.querySelectorAll('${failed}').length === 2`), "the second job")
+      .catch(async (error) => {
+        // What the rows and the jobs' log say, so that a run that fails here can be read afterwards.
+        const rows = await app.script(`return [...document.querySelectorAll('[data-view="audio-files"] li')].map((li) => li.dataset.status)`);
+        const log = app.output().split("\n").filter((line) => /job|audio|file/i.test(line)).slice(-30).join("\n");
+        throw new Error(`${error.message}; rows ${JSON.stringify(rows)}\n${log}`);
+      });
     await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0001`, file_path: "/tmp/talk.mp3",
       filename: "talk.mp3", file_size_bytes: 1000, duration_seconds: 95, status: "transcribing", progress_percent: 42.5,
       transcript: "So far", segments: [], error_message: null });
