@@ -1,4 +1,5 @@
-// Builds the front end into one module script and one stylesheet under assets/ (hashed names).
+// Builds the front end into one module script under assets/ (hashed names) and its stylesheet,
+// which goes into the document.
 // The page runs under a content-security policy without inline scripts or eval, and every text
 // from outside (transcripts, file and window names, provider errors) must reach the page as text:
 // the build refuses raw-HTML insertion outright and treats accessibility warnings as errors.
@@ -34,7 +35,7 @@ function refuseRawHtml() {
 
 // The build puts the module script into the head; it belongs at the end of the body (async), so the
 // script finds the page's static frame there and the frame never waits for it. Its fetch still
-// starts from the head (a module preload in the script's place), before the stylesheet's.
+// starts from the head (a module preload in the script's place).
 function scriptAtEndOfBody() {
   return {
     name: "kavel-script-at-end-of-body",
@@ -46,6 +47,26 @@ function scriptAtEndOfBody() {
         const [tag, indent, src] = script;
         const preload = `${indent}<link rel="modulepreload" crossorigin href="${src}">\n`;
         return html.replace(tag, preload).replace("</body>", `  ${tag.trim()}\n</body>`);
+      },
+    },
+  };
+}
+
+// The stylesheet goes into the document itself: the page's first frame waits for it, and fetched it
+// would cost a round trip through the application before that frame (the policy allows inline
+// styles, not inline scripts). A sheet with url() references stays a file: they resolve against
+// the sheet's own address.
+function stylesheetInDocument() {
+  return {
+    name: "kavel-stylesheet-in-document",
+    transformIndexHtml: {
+      order: "post",
+      handler(html, { bundle }) {
+        const link = html.match(/[ \t]*<link rel="stylesheet"[^>]*\bhref="\/([^"]+)"[^>]*>\n?/);
+        const sheet = link && bundle?.[link[1]];
+        if (!sheet || typeof sheet.source !== "string" || /<\/style|url\(/i.test(sheet.source)) return html;
+        delete bundle[link[1]];
+        return html.replace(link[0], `  <style>${sheet.source}</style>\n`);
       },
     },
   };
@@ -107,6 +128,7 @@ export default defineConfig({
   plugins: [
     refuseRawHtml(),
     scriptAtEndOfBody(),
+    stylesheetInDocument(),
     staticLucideIcons(),
     svelte({
       onwarn(warning, handler) {
