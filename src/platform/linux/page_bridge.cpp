@@ -503,8 +503,6 @@ std::optional<std::string> with_policy(std::string html, const std::string& poli
   return html;
 }
 
-void free_string(gpointer data) { delete static_cast<std::string*>(data); }
-
 }  // namespace
 
 // The document goes with the navigation itself: fetched through the scheme it would cost the page
@@ -521,8 +519,7 @@ void load_page(Window& window) {
     webkit_web_view_load_uri(window.view, uri.c_str());
     return;
   }
-  auto* text = new std::string(std::move(*html));
-  GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(), free_string, text);
+  GBytes* bytes = g_bytes_new(html->data(), html->size());
   webkit_web_view_load_bytes(window.view, bytes, "text/html", "UTF-8", uri.c_str());
   g_bytes_unref(bytes);
 }
