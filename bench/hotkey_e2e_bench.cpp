@@ -32,6 +32,7 @@
 #include "testmodels/whisper_model.h"
 #include "transcribe/transcribe.h"
 #include "transcribe/internal/whisper_engine.h"
+#include "model_paths/model_paths.h"
 
 #include "hotkey/x_keyboard.h"  // last: Xlib's macros
 

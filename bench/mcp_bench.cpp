@@ -15,7 +15,7 @@
 #include "mcp/mcp.h"
 #include "mcp_load.h"
 #include "platform/fake/control.h"
-#include "settings/settings.h"
+#include "secrets/secrets.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "../tests/mcp/loopback.h"
 #include "mcp/mcp.h"
 #include "mcp_load.h"
-#include "settings/settings.h"
+#include "secrets/secrets.h"
 
 namespace {
 

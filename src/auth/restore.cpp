@@ -9,7 +9,7 @@
 #include "core/file_io.h"
 #include "core/log.h"
 #include "core/unicode.h"
-#include "settings/settings.h"
+#include "secrets/secrets.h"
 
 namespace kavel {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/unicode.h"
 #include "platform/shell.h"
-#include "settings/settings.h"
+#include "secrets/secrets.h"
 
 namespace kavel {
 namespace {

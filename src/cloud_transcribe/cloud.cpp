@@ -13,7 +13,7 @@
 #include "core/service_url.h"
 #include "core/strings.h"
 #include "core/unicode.h"
-#include "settings/settings.h"
+#include "secrets/secrets.h"
 
 namespace kavel {
 

@@ -35,6 +35,8 @@ JsonResult<CommandArgs::Value> read_argument(const IpcArgs& args, const ArgSpec&
 
 }  // namespace
 
+std::string flag_text(bool value) { return value ? "true" : "false"; }
+
 void CommandArgs::undeclared(std::string_view key) const {
   throw Fault(fmt::format("command `{}` reads an argument `{}` it did not declare as that kind", command_, key));
 }

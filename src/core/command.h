@@ -75,6 +75,21 @@ struct ArgSpec {
   RecordRead record = nullptr;                      // ArgKind::Record
 };
 
+// Helpers of command bodies.
+
+// A flag as a log field value: "true" or "false".
+std::string flag_text(bool value);
+
+// The first millisecond from `start` on whose id (`prefix` and the number) `taken` does not
+// report as already used. Ids made from the clock alone collide when two are made within one
+// millisecond, and a delete by id would then remove both.
+template <class Taken>
+std::uint64_t first_free_millisecond(std::string_view prefix, std::uint64_t start, Taken&& taken) {
+  std::uint64_t millis = start;
+  while (taken(std::string(prefix) + std::to_string(millis))) ++millis;
+  return millis;
+}
+
 // The values of one call's declared arguments, read once by read_command_args. A command asks
 // for each by its key as the kind it declared; any other key or kind is a fault of the command,
 // never of the call, and throws a Fault.

@@ -7,6 +7,9 @@
 
 namespace kavel {
 
+// The file of the bundled Whisper model, the model a fresh installation dictates with.
+inline constexpr std::string_view kDefaultModelFileName = "ggml-base.en-q5_1.bin";
+
 // True for a name that may be joined to a folder: a bare file name (not empty, not "." or
 // "..", no '/', '\\' or NUL), or a cloud engine id beginning with "cloud:".
 bool is_valid_model_name(std::string_view name);

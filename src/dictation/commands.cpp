@@ -3,7 +3,7 @@
 #include "core/command.h"
 #include "core/model_name.h"
 #include "dictation/dictation.h"
-#include "settings/settings.h"
+#include "model_paths/model_paths.h"
 
 namespace kavel {
 namespace {

@@ -18,6 +18,7 @@
 #include "dictation/internal/selection_transform.h"
 #include "vad/vad.h"
 #include "window/window.h"
+#include "model_paths/model_paths.h"
 
 namespace kavel {
 namespace {
@@ -69,7 +70,7 @@ FinisherTask finisher_task(std::vector<float> samples, std::uint64_t serial) {
   FinisherTask task;
   task.samples = std::move(samples);
   task.session_serial = serial;
-  std::string model_name = "ggml-base.en-q5_1.bin";
+  std::string model_name(kDefaultModelFileName);
   if (const auto settings = settings_snapshot_or_none(find_settings_state())) {
     model_name = settings->model_name;
     copy_analysis_preferences(*settings, task);

@@ -14,6 +14,7 @@
 #include "core/threads.h"
 #include "core/unicode.h"
 #include "file_transcribe/internal/decode.h"
+#include "model_paths/model_paths.h"
 #include "platform/shell.h"
 #include "settings/settings.h"
 #include "transcribe/transcribe.h"

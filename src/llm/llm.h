@@ -54,8 +54,8 @@ extern PoisonableMutex<LlmModelHandle> LLM_MODEL;
 // watcher keeps it, so the front end sees the idle time keep growing after an idle unload.
 extern PoisonableMutex<std::optional<MonoClock::time_point>> LLM_LAST_USED;
 
-// The first existing candidate of settings/settings.h's model_file_candidates for `name`, else
-// the models-folder path. A name that could not be joined safely to a folder (an edited
+// The first existing candidate of model_file_candidates (model_paths/model_paths.h) for `name`,
+// else the models-folder path. A name that could not be joined safely to a folder (an edited
 // settings.json) is looked up as the default model file. Never fails.
 std::filesystem::path resolve_llm_model_path(std::string_view name);
 

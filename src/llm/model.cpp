@@ -8,6 +8,7 @@
 #include "llm/internal/llama_binding.h"
 #include "llm/internal/status.h"
 #include "llm/llm.h"
+#include "model_paths/model_paths.h"
 #include "settings/settings.h"
 
 namespace kavel {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/json.h"
+#include "core/model_name.h"
 #include "core/unicode.h"
 #include "dictation/dictation.h"
 #include "platform/system.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "model_paths/model_paths.h"
 #include "models/internal/catalog.h"
 #include "models/internal/download.h"
 #include "models/models.h"

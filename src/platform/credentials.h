@@ -1,6 +1,6 @@
 #pragma once
 // The per-user credential store: secrets kept under a service name and a user name, persisted
-// across log-ons. Callers go through the settings module's credential entries, which also
+// across log-ons. Callers go through the secrets module's credential entries, which also
 // apply the store's size limits the same way on every platform.
 #include <expected>
 #include <string>

@@ -21,6 +21,4 @@ CommandResult set_flag(SettingsState& state, bool value, const FlagSetter& sette
       });
 }
 
-std::string flag_text(bool value) { return value ? "true" : "false"; }
-
 }  // namespace kavel

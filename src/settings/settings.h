@@ -1,7 +1,7 @@
 #pragma once
 // The settings module: the application's one preferences record (AppSettings), the state that
-// holds it for the running process, settings.json on disk, the per-user storage folders and
-// secrets, and the setter commands the windows call.
+// holds it for the running process, settings.json on disk, and the setter commands the windows
+// call. Model folders are model_paths/model_paths.h; secrets are secrets/secrets.h.
 //
 // How to use it:
 //   - At start-up the application loads settings.json once (`load_settings`) into the
@@ -11,8 +11,6 @@
 //   - Commands change the record through `change_and_save` (or a declared setter table), which
 //     saves settings.json through a temporary file and a rename and tells the windows with
 //     "settings-updated"; code outside a command uses `change_settings_and_notify`.
-//   - Model and data folders, and the secrets kept in the credential store, are reached through
-//     the storage calls (`models_dir`, `resolve_model_path`, ...).
 // Every call may come from any thread; the state's own lock orders them. Log target
 // "kavel_lib::settings".
 #include <array>
@@ -35,7 +33,6 @@
 #include "core/json_reader.h"
 #include "core/locks.h"
 #include "core/model_name.h"
-#include "platform/credentials.h"
 
 namespace kavel {
 
@@ -115,7 +112,7 @@ struct AppSettings {
   std::string hotkey = "Ctrl+Alt+Space";
   DictationMode mode = DictationMode::HoldToTalk;
   std::optional<std::string> mic_device;
-  std::string model_name = "ggml-base.en-q5_1.bin";
+  std::string model_name = std::string(kDefaultModelFileName);
   std::string inference_engine = "whisper_cpp";
   std::string language = "auto";
   bool is_paused = false;
@@ -350,80 +347,6 @@ std::vector<CommandSpec> flag_setter_commands() {
         CommandSpec{Setters[Index].command, StateKind::Settings, Exec::Sync, nullptr, run_flag_setter<Setters, Index>}...};
   }(std::make_index_sequence<std::size(Setters)>{});
 }
-
-// A flag as a log field value: "true" or "false".
-std::string flag_text(bool value);
-
-// The first millisecond from `start` on whose id (`prefix` and the number) `taken` does not
-// report as already used. Ids made from the clock alone collide when two are made within one
-// millisecond, and a delete by id would then remove both.
-template <class Taken>
-std::uint64_t first_free_millisecond(std::string_view prefix, std::uint64_t start, Taken&& taken) {
-  std::uint64_t millis = start;
-  while (taken(std::string(prefix) + std::to_string(millis))) ++millis;
-  return millis;
-}
-
-// ==== Model folders and secrets ====
-// Where models live, how a model name becomes a file path, and the credential-store entries
-// that hold every secret of the application.
-
-inline constexpr std::string_view kDefaultModelFileName = "ggml-base.en-q5_1.bin";
-
-// The per-user models folder: APPDATA/Kavel/models when APPDATA is set, else the "models"
-// folder of the application configuration folder (both created when missing; a failure to
-// create is ignored), else the relative path resources/models. Never fails.
-std::filesystem::path models_dir();
-
-// Where a model file called `file_name` may lie, in search order: the models folder, then
-// <resource>/resources/models, <resource>/models, <cwd>/native/resources/models and
-// <cwd>/resources/models (a folder the platform cannot report is skipped). Never empty: the
-// models-folder path comes first.
-std::vector<std::filesystem::path> model_file_candidates(const std::filesystem::path& file_name);
-
-// The path of the model called `name`. A cloud engine id comes back unchanged. Otherwise the
-// first existing one of: the models folder, <resource>/resources/models, <resource>/models,
-// <cwd>/native/resources/models, <cwd>/resources/models, <config>/models, each joined with the
-// name; when none exists, the models-folder path. A name that is not a valid model name
-// (core/model_name.h) is looked up as the default model instead. Never fails.
-std::filesystem::path resolve_model_path(std::string_view name);
-
-// ---- Credential entries ----
-
-inline constexpr std::string_view kCredentialService = "Kavel";
-inline constexpr std::string_view kRefreshTokenUserName = "firebase_refresh_token";
-inline constexpr std::string_view kMcpTokenUserName = "kavel_mcp_bearer_token";
-
-// The store's limits, counted in UTF-16 code units as the Windows store counts them.
-inline constexpr std::size_t kMaxCredentialUserNameUnits = 513;
-inline constexpr std::size_t kMaxCredentialSecretUnits = 1280;  // 2560 bytes as UTF-16
-
-// Names one credential; making it touches nothing in the store.
-struct CredentialEntry {
-  std::string service;
-  std::string user_name;
-};
-
-using CredentialError = platform::CredentialError;
-using CredentialErrorKind = platform::CredentialErrorKind;
-
-// The entry for service "Kavel" and `user_name`, used exactly as passed. Fails when the name
-// is not valid UTF-8 or longer than the store's limit.
-std::expected<CredentialEntry, std::string> credential_entry(std::string_view user_name);
-
-// The user name of a cloud provider's API key: "kavel_<provider>_api_key", the provider id
-// lower-cased (full Unicode mapping), so "Groq" and "groq" name the same credential.
-std::string cloud_api_key_user_name(std::string_view provider);
-
-// Creates or replaces the secret. Refused (kind Failed) when it is not valid UTF-8 or longer
-// than the store's limit.
-std::expected<void, CredentialError> store_secret(const CredentialEntry& entry, std::string_view secret);
-
-// The stored secret; kind NotFound when there is none.
-std::expected<std::string, CredentialError> read_secret(const CredentialEntry& entry);
-
-// Removes the credential; kind NotFound when there is none.
-std::expected<void, CredentialError> delete_credential(const CredentialEntry& entry);
 
 // ==== Commands and records read from IPC arguments ====
 

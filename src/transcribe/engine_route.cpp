@@ -5,7 +5,7 @@
 #include "cloud_transcribe/cloud_transcribe.h"
 #include "core/log.h"
 #include "core/unicode.h"
-#include "settings/settings.h"
+#include "model_paths/model_paths.h"
 #include "transcribe/internal/long_recording.h"
 
 namespace kavel {

@@ -9,10 +9,10 @@
 #include "core/unicode.h"
 #include "profiles/profiles.h"
 #include "platform/system.h"
-#include "settings/settings.h"
 #include "transcribe/internal/engine_settings.h"
 #include "transcribe/internal/whisper_binding.h"
 #include "transcribe/internal/whisper_params.h"
+#include "model_paths/model_paths.h"
 
 namespace kavel {
 

@@ -11,9 +11,9 @@
 #include "core/log.h"
 #include "app/internal/commands.h"
 #include "platform/fake/control.h"
-#include "settings/settings.h"
 #include "support/events.h"
 #include "support/fake_auth_services.h"
+#include "secrets/secrets.h"
 
 namespace kavel {
 namespace {

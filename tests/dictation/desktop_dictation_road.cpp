@@ -13,6 +13,7 @@
 #include "desktop/test_client_driver.h"
 #include "dictation_road.h"
 #include "history/history.h"
+#include "model_paths/model_paths.h"
 #include "settings/settings.h"
 #include "support/fake_transcription_server.h"
 #include "support/pipe_microphone.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/control.h"
-#include "settings/settings.h"
 #include "dictation/internal/job.h"
 #include "dictation/internal/worker.h"
 #include "support/command_rows.h"
+#include "model_paths/model_paths.h"
 
 namespace {
 

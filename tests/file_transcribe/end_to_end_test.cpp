@@ -15,6 +15,7 @@
 #include "../models/models_fixture.h"
 #include "models/models.h"
 #include "support/command_rows.h"
+#include "model_paths/model_paths.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/fake/control.h"
+#include "secrets/secrets.h"
 #include "settings/settings.h"
 
 namespace kavel::fuzz {

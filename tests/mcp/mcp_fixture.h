@@ -17,6 +17,7 @@
 #include "mcp/internal/token.h"
 #include "mcp/mcp.h"
 #include "platform/fake/control.h"
+#include "secrets/secrets.h"
 #include "settings/settings.h"
 
 namespace kavel::testing {

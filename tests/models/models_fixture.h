@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "model_paths/model_paths.h"
 #include "models/internal/download.h"
 #include "platform/fake/control.h"
 #include "settings/settings.h"

@@ -13,6 +13,7 @@
 #include "transcribe/internal/long_recording.h"
 #include "transcribe_cli/wav_file.h"
 #include "transcribe/internal/whisper_engine.h"
+#include "model_paths/model_paths.h"
 
 namespace kavel::tools {
 
