@@ -8,126 +8,138 @@
 #include "core/file_io.h"
 #include "core/json.h"
 #include "core/json_reader.h"
+#include "core/json_record.h"
 #include "platform/paths.h"
 
 namespace kavel {
-namespace auth_records {
 namespace {
 
 using P = FieldPresence;
 
-auto optional_text_into(std::optional<std::string>& target) { return assign_from(target, optional_reader(read_string)); }
-
-JsonResult<ProviderUserInfo> read_provider(JsonReader& reader) {
-  ProviderUserInfo info;
-  const RecordField fields[] = {
-      {"providerId", P::Optional, optional_text_into(info.provider_id)},
-      {"photoUrl", P::Optional, optional_text_into(info.photo_url), "photoURL"},
-  };
-  if (auto status = read_record(reader, "ProviderUserInfo", fields); !status) return std::unexpected(status.error());
-  return info;
-}
-
-JsonResult<LookupUserRecord> read_lookup_user(JsonReader& reader) {
-  LookupUserRecord user;
-  const RecordField fields[] = {
-      {"localId", P::Required, assign_from(user.local_id, read_string)},
-      {"email", P::Optional, optional_text_into(user.email)},
-      {"displayName", P::Optional, optional_text_into(user.display_name)},
-      {"photoUrl", P::Optional, optional_text_into(user.photo_url), "photoURL"},
-      {"providerUserInfo", P::Optional,
-       assign_from(user.provider_user_info, optional_reader(sequence_reader(read_provider)))},
-  };
-  if (auto status = read_record(reader, "LookupUserRecord", fields); !status) return std::unexpected(status.error());
-  return user;
-}
-
-JsonResult<WebApiUserRecord> read_web_user(JsonReader& reader) {
-  WebApiUserRecord user;
-  const RecordField fields[] = {
-      {"email", P::Optional, optional_text_into(user.email)},
-      {"displayName", P::Optional, optional_text_into(user.display_name)},
-      {"photoURL", P::Optional, optional_text_into(user.photo_url), "photoUrl"},
-  };
-  if (auto status = read_record(reader, "WebApiUserRecord", fields); !status) return std::unexpected(status.error());
-  return user;
-}
-
-JsonResult<ExchangeApiResponse> read_exchange(JsonReader& reader) {
-  ExchangeApiResponse reply;
-  const RecordField fields[] = {
-      {"customToken", P::Optional, optional_text_into(reply.custom_token)},
-      {"email", P::Optional, optional_text_into(reply.email)},
-      {"displayName", P::Optional, optional_text_into(reply.display_name)},
-      {"photoURL", P::Optional, optional_text_into(reply.photo_url), "photoUrl"},
-      {"error", P::Optional, optional_text_into(reply.error)},
-  };
-  if (auto status = read_record(reader, "ExchangeApiResponse", fields); !status) return std::unexpected(status.error());
-  return reply;
-}
-
-JsonResult<FirebaseCustomTokenResponse> read_custom_token(JsonReader& reader) {
-  FirebaseCustomTokenResponse reply;
-  const RecordField fields[] = {
-      {"idToken", P::Required, assign_from(reply.id_token, read_string)},
-      {"refreshToken", P::Required, assign_from(reply.refresh_token, read_string)},
-      {"expiresIn", P::Required, assign_from(reply.expires_in, read_string)},
-      {"localId", P::Optional, optional_text_into(reply.local_id)},
-  };
-  if (auto status = read_record(reader, "FirebaseCustomTokenResponse", fields); !status) {
-    return std::unexpected(status.error());
-  }
-  return reply;
-}
-
-JsonResult<FirebaseRefreshResponse> read_refresh(JsonReader& reader) {
-  FirebaseRefreshResponse reply;
-  const RecordField fields[] = {
-      {"id_token", P::Required, assign_from(reply.id_token, read_string)},
-      {"refresh_token", P::Required, assign_from(reply.refresh_token, read_string)},
-      {"expires_in", P::Required, assign_from(reply.expires_in, read_string)},
-      {"user_id", P::Optional, optional_text_into(reply.user_id)},
-  };
-  if (auto status = read_record(reader, "FirebaseRefreshResponse", fields); !status) {
-    return std::unexpected(status.error());
-  }
-  return reply;
-}
-
-JsonResult<LookupResponse> read_lookup(JsonReader& reader) {
-  LookupResponse reply;
-  const RecordField fields[] = {
-      {"users", P::Optional, assign_from(reply.users, optional_reader(sequence_reader(read_lookup_user)))},
-  };
-  if (auto status = read_record(reader, "LookupResponse", fields); !status) return std::unexpected(status.error());
-  return reply;
-}
-
-JsonResult<WebApiResponse> read_web_api(JsonReader& reader) {
-  WebApiResponse reply;
-  const RecordField fields[] = {
-      {"user", P::Optional, assign_from(reply.user, optional_reader(read_web_user))},
-  };
-  if (auto status = read_record(reader, "WebApiResponse", fields); !status) return std::unexpected(status.error());
-  return reply;
-}
-
 }  // namespace
 
+// The one field list of each record, in key order. The replies are only read; the user profile
+// is also written (cached_user.json), by the same list.
+
+template <>
+struct JsonRecord<auth_records::ProviderUserInfo> {
+  static constexpr std::string_view name = "ProviderUserInfo";
+  template <class Info, class Visit>
+  static void fields(Info& info, Visit&& v) {
+    v("providerId", P::Optional, info.provider_id);
+    v("photoUrl", P::Optional, info.photo_url, "photoURL");
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::LookupUserRecord> {
+  static constexpr std::string_view name = "LookupUserRecord";
+  template <class User, class Visit>
+  static void fields(User& user, Visit&& v) {
+    v("localId", P::Required, user.local_id);
+    v("email", P::Optional, user.email);
+    v("displayName", P::Optional, user.display_name);
+    v("photoUrl", P::Optional, user.photo_url, "photoURL");
+    v("providerUserInfo", P::Optional, user.provider_user_info);
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::WebApiUserRecord> {
+  static constexpr std::string_view name = "WebApiUserRecord";
+  template <class User, class Visit>
+  static void fields(User& user, Visit&& v) {
+    v("email", P::Optional, user.email);
+    v("displayName", P::Optional, user.display_name);
+    v("photoURL", P::Optional, user.photo_url, "photoUrl");
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::ExchangeApiResponse> {
+  static constexpr std::string_view name = "ExchangeApiResponse";
+  template <class Reply, class Visit>
+  static void fields(Reply& reply, Visit&& v) {
+    v("customToken", P::Optional, reply.custom_token);
+    v("email", P::Optional, reply.email);
+    v("displayName", P::Optional, reply.display_name);
+    v("photoURL", P::Optional, reply.photo_url, "photoUrl");
+    v("error", P::Optional, reply.error);
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::FirebaseCustomTokenResponse> {
+  static constexpr std::string_view name = "FirebaseCustomTokenResponse";
+  template <class Reply, class Visit>
+  static void fields(Reply& reply, Visit&& v) {
+    v("idToken", P::Required, reply.id_token);
+    v("refreshToken", P::Required, reply.refresh_token);
+    v("expiresIn", P::Required, reply.expires_in);
+    v("localId", P::Optional, reply.local_id);
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::FirebaseRefreshResponse> {
+  static constexpr std::string_view name = "FirebaseRefreshResponse";
+  template <class Reply, class Visit>
+  static void fields(Reply& reply, Visit&& v) {
+    v("id_token", P::Required, reply.id_token);
+    v("refresh_token", P::Required, reply.refresh_token);
+    v("expires_in", P::Required, reply.expires_in);
+    v("user_id", P::Optional, reply.user_id);
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::LookupResponse> {
+  static constexpr std::string_view name = "LookupResponse";
+  template <class Reply, class Visit>
+  static void fields(Reply& reply, Visit&& v) {
+    v("users", P::Optional, reply.users);
+  }
+};
+
+template <>
+struct JsonRecord<auth_records::WebApiResponse> {
+  static constexpr std::string_view name = "WebApiResponse";
+  template <class Reply, class Visit>
+  static void fields(Reply& reply, Visit&& v) {
+    v("user", P::Optional, reply.user);
+  }
+};
+
+// Written with nulls for the absent texts; read with "photoUrl" accepted as well.
+template <>
+struct JsonRecord<UserProfile> {
+  static constexpr std::string_view name = "UserProfile";
+  static constexpr AbsentOptional absent = AbsentOptional::Null;
+  template <class Profile, class Visit>
+  static void fields(Profile& profile, Visit&& v) {
+    v("uid", P::Required, profile.uid);
+    v("email", P::Required, profile.email);
+    v("displayName", P::Optional, profile.display_name);
+    v("photoURL", P::Optional, profile.photo_url, "photoUrl");
+  }
+};
+
+namespace auth_records {
+
 std::expected<ExchangeApiResponse, std::string> read_exchange_response(std::string_view text) {
-  return read_json_text(text, read_exchange);
+  return read_json_text(text, read_json_record<ExchangeApiResponse>);
 }
 std::expected<FirebaseCustomTokenResponse, std::string> read_custom_token_response(std::string_view text) {
-  return read_json_text(text, read_custom_token);
+  return read_json_text(text, read_json_record<FirebaseCustomTokenResponse>);
 }
 std::expected<FirebaseRefreshResponse, std::string> read_refresh_response(std::string_view text) {
-  return read_json_text(text, read_refresh);
+  return read_json_text(text, read_json_record<FirebaseRefreshResponse>);
 }
 std::expected<LookupResponse, std::string> read_lookup_response(std::string_view text) {
-  return read_json_text(text, read_lookup);
+  return read_json_text(text, read_json_record<LookupResponse>);
 }
 std::expected<WebApiResponse, std::string> read_web_api_response(std::string_view text) {
-  return read_json_text(text, read_web_api);
+  return read_json_text(text, read_json_record<WebApiResponse>);
 }
 
 std::uint64_t token_lifetime_seconds(std::string_view expires_in) {
@@ -142,24 +154,10 @@ std::uint64_t token_lifetime_seconds(std::string_view expires_in) {
 
 }  // namespace auth_records
 
-namespace {
-
-JsonResult<UserProfile> read_profile(JsonReader& reader) {
-  UserProfile profile;
-  const RecordField fields[] = {
-      {"uid", FieldPresence::Required, assign_from(profile.uid, read_string)},
-      {"email", FieldPresence::Required, assign_from(profile.email, read_string)},
-      {"displayName", FieldPresence::Optional, assign_from(profile.display_name, optional_reader(read_string))},
-      {"photoURL", FieldPresence::Optional, assign_from(profile.photo_url, optional_reader(read_string)), "photoUrl"},
-  };
-  if (auto status = read_record(reader, "UserProfile", fields); !status) return std::unexpected(status.error());
-  return profile;
-}
-
-}  // namespace
+nlohmann::ordered_json user_profile_to_json(const UserProfile& profile) { return json_record(profile); }
 
 std::expected<UserProfile, std::string> read_user_profile(std::string_view json_text) {
-  return read_json_text(json_text, read_profile);
+  return read_json_text(json_text, read_json_record<UserProfile>);
 }
 
 std::optional<std::string> cached_user_path() {

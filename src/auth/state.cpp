@@ -46,15 +46,6 @@ std::expected<AuthStateSnapshot, std::string> auth_state_snapshot(SharedAuthStat
   return snapshot;
 }
 
-nlohmann::ordered_json user_profile_to_json(const UserProfile& profile) {
-  nlohmann::ordered_json json;
-  json["uid"] = profile.uid;
-  json["email"] = profile.email;
-  json["displayName"] = optional_text(profile.display_name);
-  json["photoURL"] = optional_text(profile.photo_url);
-  return json;
-}
-
 nlohmann::ordered_json auth_snapshot_to_json(const AuthStateSnapshot& snapshot) {
   nlohmann::ordered_json json;
   json["isAuthenticated"] = snapshot.is_authenticated;

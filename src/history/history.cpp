@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/file_io.h"
 #include "core/json.h"
+#include "core/json_record.h"
 #include "core/log.h"
 #include "core/unicode.h"
 #include "platform/paths.h"
@@ -21,10 +22,28 @@
 namespace kavel {
 namespace fs = std::filesystem;
 
+// The one field list of an entry, in key order: history_entry_json and read_history_entry walk it.
+// wpm and word_count are left out of the object when absent.
+template <>
+struct JsonRecord<HistoryEntry> {
+  static constexpr std::string_view name = "HistoryEntry";
+  static constexpr AbsentOptional absent = AbsentOptional::Omitted;
+  template <class Entry, class Visit>
+  static void fields(Entry& e, Visit&& v) {
+    v("id", FieldPresence::Required, e.id);
+    v("text", FieldPresence::Required, e.text);
+    v("timestamp", FieldPresence::Required, e.timestamp);
+    v("formatted_time", FieldPresence::Required, e.formatted_time);
+    v("duration_ms", FieldPresence::Required, e.duration_ms);
+    v("model_name", FieldPresence::Required, e.model_name);
+    v("wpm", FieldPresence::Defaulted, e.wpm);
+    v("word_count", FieldPresence::Defaulted, e.word_count);
+  }
+};
+
 namespace {
 
 constexpr std::string_view kTarget = "kavel_lib::history";
-using P = FieldPresence;
 
 // HISTORY_FILE_LOCK. A holder that failed leaves nothing half-done in memory (the file is
 // replaced whole), so the lock is simply taken again; a plain mutex does that.
@@ -183,18 +202,7 @@ void record_history_entry(SettingsState* settings, std::string_view text, std::u
            {{"text_len", std::to_string(trimmed.size())}, {"wpm", debug_optional_number(wpm)}});
 }
 
-nlohmann::ordered_json history_entry_json(const HistoryEntry& entry) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["id"] = entry.id;
-  out["text"] = entry.text;
-  out["timestamp"] = entry.timestamp;
-  out["formatted_time"] = entry.formatted_time;
-  out["duration_ms"] = entry.duration_ms;
-  out["model_name"] = entry.model_name;
-  put_if_present(out, "wpm", entry.wpm);
-  put_if_present(out, "word_count", entry.word_count);
-  return out;
-}
+nlohmann::ordered_json history_entry_json(const HistoryEntry& entry) { return json_record(entry); }
 
 nlohmann::ordered_json history_json(std::span<const HistoryEntry> entries) {
   auto out = nlohmann::ordered_json::array();
@@ -202,21 +210,7 @@ nlohmann::ordered_json history_json(std::span<const HistoryEntry> entries) {
   return out;
 }
 
-JsonResult<HistoryEntry> read_history_entry(JsonReader& reader) {
-  HistoryEntry e;
-  const RecordField fields[] = {
-      {"id", P::Required, assign_from(e.id, read_string)},
-      {"text", P::Required, assign_from(e.text, read_string)},
-      {"timestamp", P::Required, assign_from(e.timestamp, read_u64)},
-      {"formatted_time", P::Required, assign_from(e.formatted_time, read_string)},
-      {"duration_ms", P::Required, assign_from(e.duration_ms, read_u64)},
-      {"model_name", P::Required, assign_from(e.model_name, read_string)},
-      {"wpm", P::Defaulted, assign_from(e.wpm, optional_reader(read_u32))},
-      {"word_count", P::Defaulted, assign_from(e.word_count, optional_reader(read_u64))},
-  };
-  if (auto status = read_record(reader, "HistoryEntry", fields); !status) return std::unexpected(std::move(status.error()));
-  return e;
-}
+JsonResult<HistoryEntry> read_history_entry(JsonReader& reader) { return read_json_record<HistoryEntry>(reader); }
 
 JsonResult<std::vector<HistoryEntry>> parse_history(std::string_view text) {
   return read_json_text(text, sequence_reader(read_history_entry));

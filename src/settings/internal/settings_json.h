@@ -22,8 +22,6 @@ namespace kavel {
 nlohmann::ordered_json settings_json_value(const AppSettings& settings);
 nlohmann::ordered_json dictionary_entry_json(const DictionaryEntry& entry);
 nlohmann::ordered_json snippet_entry_json(const SnippetEntry& entry);
-nlohmann::ordered_json app_profile_json(const AppProfile& profile);
-nlohmann::ordered_json cleanup_profile_json(const CleanupProfile& profile);
 
 // The compact text: the get_settings reply and the "settings-updated" payload.
 std::string settings_to_json(const AppSettings& settings);
