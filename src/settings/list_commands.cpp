@@ -39,92 +39,84 @@ void remove_entries(std::vector<Entry>& list, const std::string& id) {
 
 std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
-constexpr ArgSpec kAddDictionaryEntryArgs[] = {{"from", ArgKind::String}, {"to", ArgKind::String}};
+// One of the two lists of two-text entries, and the texts its commands use. The same add, update
+// and delete serve both.
+template <class E>
+struct EntryList {
+  using Entry = E;
+  std::vector<Entry> AppSettings::*entries;
+  std::string_view id_prefix;  // "dict-"
+  std::string_view first_key;  // the first text: its argument and member
+  std::string Entry::*first;
+  std::string_view second_key;  // the second text
+  std::string Entry::*second;
+  bool trim_second;  // a snippet's expansion keeps its surrounding blanks and line breaks
+  std::string_view not_found;  // "Dictionary entry": "... with ID '<id>' not found"
+  std::string_view added_message;
+  std::string_view updated_message;
+  std::string_view deleted_message;
+  nlohmann::ordered_json (*reply)(const Entry& entry);
+};
 
-CommandResult add_dictionary_entry(SettingsState& state, const CommandArgs& args) {
-  const std::string& from = args.string("from");
-  const std::string& to = args.string("to");
-  const auto millis = unix_millis_now();
-  DictionaryEntry entry{"", trimmed(from), trimmed(to)};
-  auto saved = change_and_save(state, [&](AppSettings& s) {
-    entry.id = new_id("dict-", millis, s.custom_dictionary);
-    s.custom_dictionary.push_back(entry);
-    log_info(kTarget, "Added custom dictionary entry", {{"entry", debug_text(entry)}});
-  });
-  if (!saved) return saved;
-  return dictionary_entry_json(entry);
+constexpr EntryList<DictionaryEntry> kDictionary{
+    &AppSettings::custom_dictionary, "dict-", "from", &DictionaryEntry::from, "to", &DictionaryEntry::to, true,
+    "Dictionary entry", "Added custom dictionary entry", "Updated custom dictionary entry",
+    "Deleted custom dictionary entry", dictionary_entry_json};
+
+constexpr EntryList<SnippetEntry> kSnippets{
+    &AppSettings::snippets, "snip-", "trigger", &SnippetEntry::trigger, "replacement", &SnippetEntry::replacement, false,
+    "Snippet entry", "Added snippet entry", "Updated snippet entry", "Deleted snippet entry", snippet_entry_json};
+
+// Stores the two texts of an add or update into `entry`.
+template <const auto& List, class Entry>
+void set_texts(Entry& entry, const CommandArgs& args) {
+  entry.*List.first = trimmed(args.string(List.first_key));
+  const std::string& second = args.string(List.second_key);
+  entry.*List.second = List.trim_second ? trimmed(second) : second;
 }
 
-constexpr ArgSpec kUpdateDictionaryEntryArgs[] = {{"id", ArgKind::String},
-                                                  {"from", ArgKind::String},
-                                                  {"to", ArgKind::String}};
+template <const auto& List>
+constexpr ArgSpec kAddEntryArgs[] = {{List.first_key, ArgKind::String}, {List.second_key, ArgKind::String}};
 
-CommandResult update_dictionary_entry(SettingsState& state, const CommandArgs& args) {
+template <const auto& List>
+CommandResult add_entry(SettingsState& state, const CommandArgs& args) {
+  const auto millis = unix_millis_now();
+  typename std::remove_cvref_t<decltype(List)>::Entry entry;
+  set_texts<List>(entry, args);
+  auto saved = change_and_save(state, [&](AppSettings& s) {
+    auto& entries = s.*List.entries;
+    entry.id = new_id(List.id_prefix, millis, entries);
+    entries.push_back(entry);
+    log_info(kTarget, List.added_message, {{"entry", debug_text(entry)}});
+  });
+  if (!saved) return saved;
+  return List.reply(entry);
+}
+
+template <const auto& List>
+constexpr ArgSpec kUpdateEntryArgs[] = {
+    {"id", ArgKind::String}, {List.first_key, ArgKind::String}, {List.second_key, ArgKind::String}};
+
+template <const auto& List>
+CommandResult update_entry(SettingsState& state, const CommandArgs& args) {
   const std::string& id = args.string("id");
-  const std::string& from = args.string("from");
-  const std::string& to = args.string("to");
   return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
-    auto* entry = find_entry(s.custom_dictionary, id);
-    if (entry == nullptr) return std::unexpected(fmt::format("Dictionary entry with ID '{}' not found", id));
-    entry->from = trimmed(from);
-    entry->to = trimmed(to);
-    log_info(kTarget, "Updated custom dictionary entry", {{"id", id}});
+    auto* entry = find_entry(s.*List.entries, id);
+    if (entry == nullptr) return std::unexpected(fmt::format("{} with ID '{}' not found", List.not_found, id));
+    set_texts<List>(*entry, args);
+    log_info(kTarget, List.updated_message, {{"id", id}});
     return {};
   });
 }
 
-constexpr ArgSpec kDeleteDictionaryEntryArgs[] = {{"id", ArgKind::String}};
+constexpr ArgSpec kDeleteEntryArgs[] = {{"id", ArgKind::String}};
 
-CommandResult delete_dictionary_entry(SettingsState& state, const CommandArgs& args) {
+template <const auto& List>
+CommandResult delete_entry(SettingsState& state, const CommandArgs& args) {
   const std::string& id = args.string("id");
   return change_and_save(state, [&](AppSettings& s) {
-    remove_entries(s.custom_dictionary, id);
-    log_info(kTarget, "Deleted custom dictionary entry", {{"id", id}});
-  });
-}
-
-constexpr ArgSpec kAddSnippetEntryArgs[] = {{"trigger", ArgKind::String}, {"replacement", ArgKind::String}};
-
-CommandResult add_snippet_entry(SettingsState& state, const CommandArgs& args) {
-  const std::string& trigger = args.string("trigger");
-  const std::string& replacement = args.string("replacement");
-  const auto millis = unix_millis_now();
-  // The expansion keeps its surrounding blanks and line breaks; they are part of the text.
-  SnippetEntry entry{"", trimmed(trigger), replacement};
-  auto saved = change_and_save(state, [&](AppSettings& s) {
-    entry.id = new_id("snip-", millis, s.snippets);
-    s.snippets.push_back(entry);
-    log_info(kTarget, "Added snippet entry", {{"entry", debug_text(entry)}});
-  });
-  if (!saved) return saved;
-  return snippet_entry_json(entry);
-}
-
-constexpr ArgSpec kUpdateSnippetEntryArgs[] = {{"id", ArgKind::String},
-                                               {"trigger", ArgKind::String},
-                                               {"replacement", ArgKind::String}};
-
-CommandResult update_snippet_entry(SettingsState& state, const CommandArgs& args) {
-  const std::string& id = args.string("id");
-  const std::string& trigger = args.string("trigger");
-  const std::string& replacement = args.string("replacement");
-  return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
-    auto* entry = find_entry(s.snippets, id);
-    if (entry == nullptr) return std::unexpected(fmt::format("Snippet entry with ID '{}' not found", id));
-    entry->trigger = trimmed(trigger);
-    entry->replacement = replacement;
-    log_info(kTarget, "Updated snippet entry", {{"id", id}});
-    return {};
-  });
-}
-
-constexpr ArgSpec kDeleteSnippetEntryArgs[] = {{"id", ArgKind::String}};
-
-CommandResult delete_snippet_entry(SettingsState& state, const CommandArgs& args) {
-  const std::string& id = args.string("id");
-  return change_and_save(state, [&](AppSettings& s) {
-    remove_entries(s.snippets, id);
-    log_info(kTarget, "Deleted snippet entry", {{"id", id}});
+    remove_entries(s.*List.entries, id);
+    log_info(kTarget, List.deleted_message, {{"id", id}});
   });
 }
 
@@ -133,12 +125,12 @@ CommandResult delete_snippet_entry(SettingsState& state, const CommandArgs& args
 std::span<const CommandSpec> settings_list_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddDictionaryEntryArgs, add_dictionary_entry>},
-      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDictionaryEntryArgs, update_dictionary_entry>},
-      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteDictionaryEntryArgs, delete_dictionary_entry>},
-      {"add_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddSnippetEntryArgs, add_snippet_entry>},
-      {"update_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateSnippetEntryArgs, update_snippet_entry>},
-      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteSnippetEntryArgs, delete_snippet_entry>},
+      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddEntryArgs<kDictionary>, add_entry<kDictionary>>},
+      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateEntryArgs<kDictionary>, update_entry<kDictionary>>},
+      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteEntryArgs, delete_entry<kDictionary>>},
+      {"add_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddEntryArgs<kSnippets>, add_entry<kSnippets>>},
+      {"update_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateEntryArgs<kSnippets>, update_entry<kSnippets>>},
+      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteEntryArgs, delete_entry<kSnippets>>},
   };
   // clang-format on
   return commands;
