@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,17 @@ inline std::uint16_t free_loopback_port() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
+}
+
+// Raises the soft limit on open files to at least `count` where the hard limit allows it; false
+// when it does not.
+inline bool raise_open_file_limit(rlim_t count) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= count) return true;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count) return false;
+  limit.rlim_cur = count;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 // A socket bound to `host`:`port` and listening, with SO_REUSEPORT when asked, else with
