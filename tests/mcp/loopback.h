@@ -31,6 +31,14 @@ inline std::uint16_t free_loopback_port() {
   return ntohs(address.sin_port);
 }
 
+inline sockaddr_in loopback_address(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
 // Raises the soft limit on open files to at least `count` where the hard limit allows it; false
 // when it does not.
 inline bool raise_open_file_limit(rlim_t count) {
