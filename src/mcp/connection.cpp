@@ -196,7 +196,7 @@ bool serve_request(Connection& c, const McpRequestHandlers& handlers, RequestMem
                                  : head.framing == BodyFraming::chunked ? kMaxBodyBytes
                                                                         : 0;
   Reservation reservation;
-  if (!reservation.take(budget, request_memory_share(body_bytes), Clock::now() + kRequestDeadline)) return refuse(c, 503);
+  if (!reservation.take(budget, request_memory_share(body_bytes), Clock::now() + kMemoryWaitLimit)) return refuse(c, 503);
   // The body's time starts once there is room for it: a burst that queues for memory is not the
   // client's delay.
   const auto deadline = Clock::now() + kRequestDeadline;

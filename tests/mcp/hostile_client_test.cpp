@@ -699,9 +699,12 @@ TEST_F(McpHostileClients, ManyLargeRequestsAtOnceStayWithinABudget) {
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
       clients.emplace_back([&, i] {
-        LoopbackClient client(port_);
+        // The server reads a body only once there is room for it, and works through the burst a
+        // few requests at a time: a client keeps sending for as long as the server may keep it
+        // waiting (on a busy machine, under the sanitizer, seconds).
+        LoopbackClient client(port_, 30s);
         client.send(request);
-        statuses[static_cast<std::size_t>(i)] = client.read_status_line(20s);
+        statuses[static_cast<std::size_t>(i)] = client.read_status_line(60s);
       });
     }
     for (auto& t : clients) t.join();

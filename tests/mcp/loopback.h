@@ -104,8 +104,10 @@ inline std::optional<std::string> http_exchange(std::uint16_t port, const std::s
 // client would; every wait is bounded.
 class LoopbackClient {
  public:
-  explicit LoopbackClient(std::uint16_t port) : fd_(connect_to("127.0.0.1", port)) {
-    timeval timeout{5, 0};
+  // `send_stall`: how long send() waits for the server to take any bytes.
+  explicit LoopbackClient(std::uint16_t port, std::chrono::seconds send_stall = std::chrono::seconds(5))
+      : fd_(connect_to("127.0.0.1", port)) {
+    timeval timeout{static_cast<time_t>(send_stall.count()), 0};
     if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
   }
   LoopbackClient(LoopbackClient&& other) noexcept : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
@@ -117,7 +119,7 @@ class LoopbackClient {
 
   bool connected() const { return fd_ >= 0; }
 
-  // False once the server no longer takes bytes (it closed, or 5 s without progress).
+  // False once the server no longer takes bytes (it closed, or `send_stall` without progress).
   bool send(std::string_view bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
       const auto n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

@@ -17,9 +17,13 @@
 
 namespace kavel {
 
-// For a request's head from its first byte; for the room its body needs in the memory budget;
-// and for its body from when that room is made (time the server makes it wait is not the client's).
+// For a request's head from its first byte, and for its body from when there is room for it in
+// the memory budget: time the server makes a request wait is not the client's.
 inline constexpr auto kRequestDeadline = std::chrono::seconds(5);
+// How long an admitted request (it passed the token check) waits for room in the memory budget
+// before it is answered 503: a burst of large requests is worked through a few at a time, longer
+// on a busy machine.
+inline constexpr auto kMemoryWaitLimit = std::chrono::seconds(20);
 inline constexpr auto kIdleConnectionLimit = std::chrono::seconds(2);  // waiting for a request to begin
 
 struct McpConnectionIo {
@@ -38,8 +42,8 @@ struct McpConnectionIo {
 
 // The memory that the requests of all connections of one server may hold at once. A request
 // reserves its share once its head is admitted and before any of its body is read, and gives it
-// back after its reply is sent; one that finds no room waits (its bytes wait in the socket) until
-// its deadline, then is answered 503. Once the last request of a burst has ended, the memory it
+// back after its reply is sent; one that finds no room waits (its bytes wait in the socket) up to
+// kMemoryWaitLimit, then is answered 503. Once the last request of a burst has ended, the memory it
 // took is handed back to the system.
 struct RequestMemoryBudget {
   std::size_t capacity = 8 * 1024 * 1024;
