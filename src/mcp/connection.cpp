@@ -16,10 +16,10 @@ using platform::ReceiveOutcome;
 // How often a connection waiting for a request looks whether the server is stopping.
 constexpr auto kStopCheckInterval = std::chrono::milliseconds(100);
 constexpr std::string_view kContinueReply = "HTTP/1.1 100 Continue\r\n\r\n";
-constexpr int kBroken = -1;
+constexpr int kBroken = -1;  // in place of a status: the connection broke, nobody is left to answer
 // A head is read again once a line has ended or this much more has come, so that a head trickled
 // in byte by byte costs no more than one sent at once; the bounds still hold within this much.
-constexpr std::size_t kHeadRereadBytes = 4096;  // in place of a status: the connection broke, nobody is left to answer
+constexpr std::size_t kHeadRereadBytes = 4096;
 
 std::string_view reason_phrase(int status) {
   switch (status) {
@@ -36,6 +36,8 @@ std::string_view reason_phrase(int status) {
     default: return "Unknown";
   }
 }
+
+bool is_refusal(int status) { return status >= 400; }
 
 struct Connection {
   const McpConnectionIo& io;
@@ -55,11 +57,11 @@ struct Connection {
 
 // Waits for the next request to begin; false when none does.
 bool await_request(Connection& c) {
-  if (c.io.awaiting_head) c.io.awaiting_head(true);
   const auto idle_end = Clock::now() + kIdleConnectionLimit;
   for (;;) {
     c.buffer.erase(0, c.buffer.find_first_not_of("\r\n"));  // empty lines between requests are allowed
     if (!c.buffer.empty()) return true;
+    if (c.io.awaiting_head) c.io.awaiting_head(true);
     if (c.peer_ended || c.io.stopping() || Clock::now() >= idle_end) return false;
     if (c.fill(std::min(idle_end, Clock::now() + kStopCheckInterval)) == ReceiveOutcome::failed) return false;
   }
@@ -166,12 +168,13 @@ bool refuse(Connection& c, int status) {
 
 // Serves the request that has begun in the buffer; true when the connection carries on.
 bool serve_request(Connection& c, const McpRequestHandlers& handlers, RequestMemoryBudget* budget) {
-  const auto deadline = Clock::now() + kRequestDeadline;
+  const auto head_deadline = Clock::now() + kRequestDeadline;
   HeadRead read = read_request_head(c.buffer);
   std::size_t read_at = c.buffer.size();
+  if (read.progress == ReadProgress::needs_more && c.io.awaiting_head) c.io.awaiting_head(true);
   while (read.progress == ReadProgress::needs_more) {
     const std::size_t before = c.buffer.size();
-    if (const int status = more_of_request(c, deadline)) return refuse(c, status);
+    if (const int status = more_of_request(c, head_deadline)) return refuse(c, status);
     const bool line_ended = c.buffer.find('\n', before) != std::string::npos;
     if (!line_ended && c.buffer.size() < read_at + kHeadRereadBytes) continue;
     read = read_request_head(c.buffer);
@@ -183,15 +186,20 @@ bool serve_request(Connection& c, const McpRequestHandlers& handlers, RequestMem
   c.buffer.erase(0, head.size);
   const bool with_body = head.method != "HEAD";
   if (const auto settled = handlers.admit(head.target, head.headers)) {
-    // Settled from the head: a body is left unread, so the connection cannot carry on after it.
-    return respond(c, *settled, head.keep_alive && head.framing == BodyFraming::none, with_body);
+    // Settled from the head: a body is left unread, so the connection cannot carry on after it;
+    // nor after a refusal.
+    const bool carries_on = head.keep_alive && head.framing == BodyFraming::none && !is_refusal(settled->status);
+    return respond(c, *settled, carries_on, with_body);
   }
   // A chunked body's length is known only at its end: it is charged as the largest one.
   const std::size_t body_bytes = head.framing == BodyFraming::length    ? head.content_length
                                  : head.framing == BodyFraming::chunked ? kMaxBodyBytes
                                                                         : 0;
   Reservation reservation;
-  if (!reservation.take(budget, request_memory_share(body_bytes), deadline)) return refuse(c, 503);
+  if (!reservation.take(budget, request_memory_share(body_bytes), Clock::now() + kMemoryWaitLimit)) return refuse(c, 503);
+  // The body's time starts once there is room for it: a burst that queues for memory is not the
+  // client's delay.
+  const auto deadline = Clock::now() + kRequestDeadline;
   const bool waits_to_send = head.expect_continue && head.framing != BodyFraming::none && c.buffer.empty() && !c.peer_ended;
   if (waits_to_send && !c.io.write(kContinueReply)) return false;
   std::string body;
@@ -215,6 +223,7 @@ std::string http_reply_bytes(const McpHttpReply& reply, bool keep_alive, bool wi
   out += fmt::format("Content-Length: {}\r\n", reply.body.size());
   if (reply.content_type) out += fmt::format("Content-Type: {}\r\n", *reply.content_type);
   if (keep_alive) out += fmt::format("Keep-Alive: timeout={}\r\n", kIdleConnectionLimit.count());
+  if (reply.status == 503) out += "Retry-After: 1\r\n";
   out += "\r\n";
   if (with_body) out += reply.body;
   return out;

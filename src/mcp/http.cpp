@@ -1,7 +1,5 @@
 #include "mcp/internal/http.h"
 
-#include <fmt/format.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/crypto.h"
@@ -26,16 +24,6 @@ json unauthorized_body() {
           {"jsonrpc", "2.0"}};
 }
 
-bool origin_allowed(const McpHeaders& headers, std::uint16_t port) {
-  for (const auto& [name, value] : headers) {
-    if (!equals_ignoring_ascii_case(name, "origin")) continue;
-    if (value != fmt::format("http://127.0.0.1:{}", port) && value != fmt::format("http://localhost:{}", port)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // A Host that names this machine's loopback interface at the server's port. A page whose DNS name
 // was rebound to 127.0.0.1 still sends its own name here, so the name is what gives it away; the
 // port may be left out only when it is the default one.
@@ -48,6 +36,17 @@ bool host_allowed(std::string_view host, std::uint16_t port) {
   }
   if (given_port != std::to_string(port)) return false;
   return name == "127.0.0.1" || name == "[::1]" || equals_ignoring_ascii_case(name, "localhost");
+}
+
+// An Origin is this endpoint's own: plain HTTP at a Host that host_allowed accepts, so that the
+// loopback spellings are the same for both.
+bool origin_allowed(const McpHeaders& headers, std::uint16_t port) {
+  constexpr std::string_view kScheme = "http://";
+  for (const auto& [name, value] : headers) {
+    if (!equals_ignoring_ascii_case(name, "origin")) continue;
+    if (!value.starts_with(kScheme) || !host_allowed(std::string_view(value).substr(kScheme.size()), port)) return false;
+  }
+  return true;
 }
 
 bool hosts_allowed(const McpHeaders& headers, std::uint16_t port) {

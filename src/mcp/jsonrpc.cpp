@@ -61,6 +61,9 @@ std::string handle_mcp_jsonrpc_text(std::string_view method, const json& params,
 }
 
 std::optional<json> parse_mcp_message(std::string_view body) {
+  // The parser would pass over a byte-order mark before the value and stop at a NUL byte as if the
+  // text ended there; neither belongs in a message (JSON text carries no raw NUL, even in a string).
+  if (body.starts_with("\xEF\xBB\xBF") || body.find('\0') != std::string_view::npos) return std::nullopt;
   bool too_large = false;
   std::size_t values = 0;
   const json::parser_callback_t guard = [&](int depth, json::parse_event_t event, json&) {

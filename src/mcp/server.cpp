@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,21 +27,33 @@ namespace {
 constexpr std::string_view kLogTarget = "kavel_lib::mcp";
 constexpr auto kAcceptSlice = std::chrono::milliseconds(500);  // how soon the serving loop sees a stop
 // Connections served at once, each on a thread of its own. When all are taken, a new one takes the
-// place of the one that has waited longest for a request head; when every one is in the middle of
-// a request, the new one is turned away with 503.
+// place of one that is not holding a request (see make_room); when there is none, the new one is
+// turned away with 503.
 constexpr std::size_t kMaxConnections = 256;
-constexpr auto kWriteStall = std::chrono::seconds(5);    // a client that takes no reply bytes for this long is dropped
+// A client that takes no reply bytes for this long is dropped: one that does not read cannot hold
+// its place for long.
+constexpr auto kWriteStall = std::chrono::seconds(2);
 constexpr auto kCloseLinger = std::chrono::seconds(1);  // reading past a client's unread bytes after the last reply
 
 using Clock = std::chrono::steady_clock;
-constexpr Clock::rep kNotWaiting = std::numeric_limits<Clock::rep>::max();
+
+enum class Phase {
+  awaiting_head,  // waiting for the bytes of a request's head, with no whole request at hand
+  serving,        // a whole head has come: the request is read and answered
+  writing,        // a reply is being sent
+  evicted,        // closed to make room for a new connection
+};
 
 struct ConnectionSlot {
   explicit ConnectionSlot(platform::NativeSocket s) : socket(s) {}
   const platform::NativeSocket socket;
-  // Since when the connection waits for a request's head (steady clock ticks), or kNotWaiting.
-  std::atomic<Clock::rep> awaiting_head_since{Clock::now().time_since_epoch().count()};
-  bool evicted = false;  // under ServerShared::connections_mutex
+  // Guards the fields below; an eviction holds it while it answers the client, so that its reply
+  // never mixes with one of the connection's own.
+  std::mutex mutex;
+  Phase phase = Phase::awaiting_head;
+  Clock::time_point since = Clock::now();  // of the phase
+  bool authorized = false;  // a request of this connection has passed the token check
+  bool evicted = false;     // the same as phase evicted, under ServerShared::connections_mutex
 };
 
 // What the serving thread, the connection threads and the registration share for one server.
@@ -68,35 +79,54 @@ PoisonableMutex<Registration>& running_flag_slot() {
 
 // Requests of different connections run at the same time: what they share (the token, the
 // history, the settings) has locks of its own, each held only for its own step.
-McpRequestHandlers handlers_of(const ServerShared& server) {
+McpRequestHandlers handlers_of(const ServerShared& server, const std::shared_ptr<ConnectionSlot>& slot) {
   return {
-      .admit = [&server](std::string_view target, const McpHeaders& headers) {
-        return admit_mcp_request(target, headers, server.port);
+      .admit = [&server, connection = slot.get()](std::string_view target, const McpHeaders& headers) {
+        auto settled = admit_mcp_request(target, headers, server.port);
+        if (!settled) {
+          std::lock_guard lock(connection->mutex);
+          connection->authorized = true;
+        }
+        return settled;
       },
       .answer = [](std::string_view body) { return answer_mcp_message(body); },
   };
 }
 
+// Moves the connection to `phase` unless it has been evicted; false when it has.
+bool enter_phase(ConnectionSlot& connection, Phase phase) {
+  std::lock_guard lock(connection.mutex);
+  if (connection.phase == Phase::evicted) return false;
+  if (connection.phase != phase) {
+    connection.phase = phase;
+    connection.since = Clock::now();
+  }
+  return true;
+}
+
 McpConnectionIo io_of(const std::shared_ptr<ConnectionSlot>& slot, const ServerShared& server) {
-  const platform::NativeSocket socket = slot->socket;
   return {
-      .read = [socket](std::string& into, McpConnectionIo::Deadline deadline) {
+      .read = [socket = slot->socket](std::string& into, McpConnectionIo::Deadline deadline) {
         char buffer[16384];
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const auto got = platform::receive_some(socket, buffer, std::max(left, std::chrono::milliseconds(0)));
         into.append(buffer, got.size);
         return got.outcome;
       },
-      .write = [socket](std::string_view bytes) { return platform::send_all(socket, bytes, kWriteStall); },
+      .write = [connection = slot.get()](std::string_view bytes) {
+        if (!enter_phase(*connection, Phase::writing)) return false;
+        const bool sent = platform::send_all(connection->socket, bytes, kWriteStall);
+        return enter_phase(*connection, Phase::serving) && sent;
+      },
       .stopping = [&server] { return !server.running.load(); },
       .awaiting_head = [connection = slot.get()](bool waiting) {
-        connection->awaiting_head_since = waiting ? Clock::now().time_since_epoch().count() : kNotWaiting;
+        enter_phase(*connection, waiting ? Phase::awaiting_head : Phase::serving);
       },
   };
 }
 
 void serve_connection(const Registration& server, const std::shared_ptr<ConnectionSlot>& slot) {
-  serve_mcp_connection(io_of(slot, *server), handlers_of(*server), &server->budget);
+  serve_mcp_connection(io_of(slot, *server), handlers_of(*server, slot), &server->budget);
   {
     std::lock_guard lock(server->connections_mutex);
     std::erase(server->connections, slot);
@@ -104,22 +134,53 @@ void serve_connection(const Registration& server, const std::shared_ptr<Connecti
   platform::close_connection(slot->socket, kCloseLinger);
 }
 
-// With every place taken: the connection that has waited longest for a request head, none when
-// each one is in the middle of a request.
-ConnectionSlot* longest_waiting(const ServerShared& server) {
-  ConnectionSlot* oldest = nullptr;
-  Clock::rep since = kNotWaiting;
+std::string full_server_reply() { return http_reply_bytes({503, std::nullopt, {}}, false, true); }
+
+struct EvictionCandidate {
+  ConnectionSlot* slot;
+  Clock::time_point since;
+  bool authorized;
+};
+
+// The connections that may go to make room, the one to go first in front: a connection that
+// never passed the token check before one that did (an agent between two calls goes last), and
+// among those the one that has waited longest. A connection may go only while it waits for a
+// request head with no byte of one waiting unread: a request that has been sent whole is answered.
+std::vector<EvictionCandidate> eviction_candidates(const ServerShared& server) {
+  std::vector<EvictionCandidate> candidates;
   for (const auto& slot : server.connections) {
-    const Clock::rep waiting = slot->awaiting_head_since.load();
-    if (!slot->evicted && waiting < since) {
-      oldest = slot.get();
-      since = waiting;
-    }
+    if (slot->evicted) continue;
+    std::lock_guard lock(slot->mutex);
+    if (slot->phase == Phase::awaiting_head) candidates.push_back({slot.get(), slot->since, slot->authorized});
   }
-  return oldest;
+  std::vector<platform::NativeSocket> sockets;
+  for (const auto& candidate : candidates) sockets.push_back(candidate.slot->socket);
+  const std::vector<bool> waiting = platform::bytes_waiting(sockets);
+  std::size_t at = 0;
+  std::erase_if(candidates, [&](const EvictionCandidate&) { return waiting[at++]; });
+  std::ranges::sort(candidates, {}, [](const EvictionCandidate& c) { return std::pair(c.authorized, c.since); });
+  return candidates;
 }
 
-// Hands a new connection to a thread of its own, in place of one that sends no request when all
+// Closes one connection that may go, under connections_mutex; false when none may. A connection
+// closed while it waits for a head is told the server is full, so that a request that crossed
+// the eviction on its way still gets a status line.
+bool make_room(ServerShared& server) {
+  for (const auto& candidate : eviction_candidates(server)) {
+    ConnectionSlot& slot = *candidate.slot;
+    std::lock_guard lock(slot.mutex);
+    if (slot.phase != Phase::awaiting_head || slot.since != candidate.since) continue;  // moved on meanwhile
+    platform::send_all(slot.socket, full_server_reply(), std::chrono::milliseconds(0));
+    slot.phase = Phase::evicted;
+    slot.evicted = true;
+    // Its thread sees the connection end at once and lets go of it.
+    platform::break_connection(slot.socket);
+    return true;
+  }
+  return false;
+}
+
+// Hands a new connection to a thread of its own, in place of one that holds no request when all
 // places are taken, or turns it away.
 void take_connection(const Registration& server, platform::NativeSocket socket) {
   auto slot = std::make_shared<ConnectionSlot>(socket);
@@ -127,14 +188,7 @@ void take_connection(const Registration& server, platform::NativeSocket socket) 
   {
     std::lock_guard lock(server->connections_mutex);
     const auto live = std::ranges::count(server->connections, false, &ConnectionSlot::evicted);
-    if (static_cast<std::size_t>(live) < kMaxConnections) {
-      admitted = true;
-    } else if (ConnectionSlot* idle = longest_waiting(*server)) {
-      // Its thread sees the connection end at once and lets go of it.
-      idle->evicted = true;
-      platform::break_connection(idle->socket);
-      admitted = true;
-    }
+    admitted = static_cast<std::size_t>(live) < kMaxConnections || make_room(*server);
     if (admitted) server->connections.push_back(slot);
   }
   if (admitted) {
@@ -142,8 +196,9 @@ void take_connection(const Registration& server, platform::NativeSocket socket) 
     std::lock_guard lock(server->connections_mutex);
     std::erase(server->connections, slot);
   }
-  // Answered at once on this thread; what the client sent is not waited for.
-  platform::send_all(socket, http_reply_bytes({503, std::nullopt, {}}, false, true), kWriteStall);
+  // Answered at once on this thread, which never waits for a client; what the client sent is
+  // read past only as far as it has already come.
+  platform::send_all(socket, full_server_reply(), std::chrono::milliseconds(0));
   platform::close_connection(socket, std::chrono::milliseconds(0));
 }
 

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,8 +120,6 @@ TEST_F(McpHostileClients, ARequestWithoutLengthHasNoBody) {
   const Case cases[] = {
       {"POST with the token", "POST /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n", "HTTP/1.1 200 OK", kParseError},
       {"DELETE with the token", "DELETE /mcp HTTP/1.1\r\n" + kAuthLine + "\r\n", "HTTP/1.1 200 OK", kParseError},
-      {"POST without a token", "POST /mcp HTTP/1.1\r\n\r\n", "HTTP/1.1 401 Unauthorized",
-       R"({"error":{"code":-32000,"message":"Unauthorized: Missing or invalid Authorization Bearer token"},"jsonrpc":"2.0"})"},
   };
   for (const auto& c : cases) {
     LoopbackClient client(port_);
@@ -134,6 +134,34 @@ TEST_F(McpHostileClients, ARequestWithoutLengthHasNoBody) {
     const auto second = testing::split_replies(client.read_reply(1s).value_or(""));
     ASSERT_EQ(second.size(), 1u) << c.label;
     EXPECT_EQ(second[0].body, pong(2)) << c.label;
+  }
+}
+
+// A refused request ends its connection after the reply, whatever the client asked for: a client
+// that sends what it may not gets one answer per connection.
+TEST_F(McpHostileClients, ARefusedRequestEndsItsConnection) {
+  const std::string kUnauthorized =
+      R"({"error":{"code":-32000,"message":"Unauthorized: Missing or invalid Authorization Bearer token"},"jsonrpc":"2.0"})";
+  struct Case {
+    const char* label;
+    std::string request;
+    std::string status_line;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"no token", "POST /mcp HTTP/1.1\r\n\r\n", "HTTP/1.1 401 Unauthorized", kUnauthorized},
+      {"wrong token, asking to keep alive", "GET /x HTTP/1.1\r\nAuthorization: Bearer nope\r\nConnection: keep-alive\r\n\r\n",
+       "HTTP/1.1 401 Unauthorized", kUnauthorized},
+      {"foreign host", "GET /health HTTP/1.1\r\nHost: evil.example:" + std::to_string(port_) + "\r\n\r\n",
+       "HTTP/1.1 403 Forbidden", ""},
+  };
+  for (const auto& c : cases) {
+    // The next request in the line is never answered.
+    const auto replies = testing::split_replies(exchange(c.request + ping_request(2)));
+    ASSERT_EQ(replies.size(), 1u) << c.label;
+    EXPECT_EQ(replies[0].status_line, c.status_line) << c.label;
+    EXPECT_THAT(replies[0].head, StartsWith("Connection: close\r\n")) << c.label;
+    EXPECT_EQ(replies[0].body, c.body) << c.label;
   }
 }
 
@@ -326,7 +354,7 @@ TEST_F(McpHostileClients, ConnectionsBeyondTheLimitAreTurnedAwayWhenEveryOneIsBu
     if (reply.starts_with("HTTP/1.1 503")) turned_away = reply;
     std::this_thread::sleep_for(20ms);
   }
-  EXPECT_EQ(turned_away, "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(turned_away, "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\nContent-Length: 0\r\nRetry-After: 1\r\n\r\n");
   busy.clear();
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (exchange(probe, false, 2s).starts_with("HTTP/1.1 200")) return;
@@ -405,6 +433,218 @@ TEST_F(McpHostileClients, AReconnectingFloodLeavesRoomForAClientThatSendsItsRequ
   }
 }
 
+// `count` clients that connect at once and each send `request` whole, driven from this thread
+// with non-blocking sockets; each reads until its first line has come or the server has closed,
+// and then closes. Bounded by `limit`. Per client: the first line it got ("" when the server
+// closed without one), none when it could not send its request in time.
+std::vector<std::optional<std::string>> burst_of_clients(std::uint16_t port, std::size_t count, const std::string& request,
+                                                         std::chrono::seconds limit) {
+  struct Client {
+    int fd = -1;
+    std::size_t sent = 0;
+    std::string received;
+    bool done = false;
+  };
+  const sockaddr_in address = testing::loopback_address(port);
+  std::vector<Client> clients(count);
+  for (auto& client : clients) {
+    client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const bool started = client.fd >= 0 && (::connect(client.fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 ||
+                                            errno == EINPROGRESS);
+    client.done = !started;
+  }
+  const auto finish = [](Client& client) {
+    client.done = true;
+    ::close(client.fd);
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<pollfd> entries;
+  std::vector<Client*> polled;
+  for (;;) {
+    entries.clear();
+    polled.clear();
+    for (auto& client : clients) {
+      if (client.done) continue;
+      entries.push_back({client.fd, static_cast<short>(client.sent < request.size() ? POLLOUT : POLLIN), 0});
+      polled.push_back(&client);
+    }
+    if (entries.empty() || std::chrono::steady_clock::now() >= deadline) break;
+    ::poll(entries.data(), entries.size(), 100);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      Client& client = *polled[i];
+      if (entries[i].revents == 0) continue;
+      if (client.sent < request.size()) {
+        const auto n = ::send(client.fd, request.data() + client.sent, request.size() - client.sent, MSG_NOSIGNAL);
+        if (n > 0) client.sent += static_cast<std::size_t>(n);
+        if (n < 0 && errno != EAGAIN) finish(client);  // never connected, or closed before the request went
+        continue;
+      }
+      char buffer[512];
+      const auto n = ::recv(client.fd, buffer, sizeof(buffer), 0);
+      if (n > 0) client.received.append(buffer, static_cast<std::size_t>(n));
+      if (n == 0 || (n < 0 && errno != EAGAIN) || client.received.find("\r\n") != std::string::npos) finish(client);
+    }
+  }
+  std::vector<std::optional<std::string>> lines;
+  for (auto& client : clients) {
+    if (!client.done) ::close(client.fd);
+    if (client.sent < request.size()) {
+      lines.emplace_back(std::nullopt);
+    } else {
+      lines.emplace_back(client.received.substr(0, client.received.find("\r\n")));
+    }
+  }
+  return lines;
+}
+
+// A burst far beyond the server's places: a connection is closed to make room only while it has no
+// request to answer, and a client turned away is told so. Every client that sent its request gets
+// a status line.
+TEST_F(McpHostileClients, EveryClientOfABurstThatSentItsRequestGetsAStatusLine) {
+  constexpr std::size_t kClients = 2000;
+  // Both ends of every connection are in this process.
+  ASSERT_TRUE(testing::raise_open_file_limit(2 * kClients + 1024)) << "too few open files allowed (ulimit -n)";
+  std::map<std::string, std::size_t> first_lines;
+  for (const auto& line : burst_of_clients(port_, kClients, ping_request(1), 60s)) {
+    ++first_lines[line.value_or("(request not sent in time)")];
+  }
+  for (const auto& [line, clients] : first_lines) {
+    EXPECT_TRUE(line == "HTTP/1.1 200 OK" || line == "HTTP/1.1 503 Service Unavailable") << clients << " clients: \"" << line << '"';
+  }
+}
+
+// An agent that waits between two calls on one kept-alive connection keeps it while idle
+// connections that never sent a request take the other places.
+TEST_F(McpHostileClients, AnAgentBetweenTwoCallsKeepsItsConnectionWhenIdleConnectionsArrive) {
+  constexpr std::size_t kIdle = 300;
+  constexpr std::size_t kMustGo = kIdle + 1 - 256;  // the server has 256 places
+  LoopbackClient agent(port_);
+  ASSERT_TRUE(agent.send(ping_request(1)));
+  const auto first = testing::split_replies(agent.read_reply(2s).value_or(""));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].body, pong(1));
+  std::vector<LoopbackClient> idle;
+  for (std::size_t i = 0; i < kIdle; ++i) idle.emplace_back(port_);
+  // Until the server has made room for every one of them, answering or closing as many.
+  const auto gone = [&] {
+    return std::ranges::count_if(idle, [](LoopbackClient& c) { return !c.quiet_for(0ms); }) + (agent.quiet_for(0ms) ? 0 : 1);
+  };
+  for (int i = 0; i < 150 && static_cast<std::size_t>(gone()) < kMustGo; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(agent.send(ping_request(2)));
+  const auto second = testing::split_replies(agent.read_reply(2s).value_or(""));
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].status_line, "HTTP/1.1 200 OK");
+  EXPECT_EQ(second[0].body, pong(2));
+}
+
+// Connections that send `request` again and again and never read a reply (their receive buffers
+// small), until stopped. A connection the server closes is not made again.
+class NonReadingPipeliners {
+ public:
+  NonReadingPipeliners(std::uint16_t port, std::size_t count, const std::string& request) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const int small = 4096;
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+      const sockaddr_in address = testing::loopback_address(port);
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        continue;
+      }
+      sockets_.push_back(fd);
+    }
+    std::string line;
+    while (line.size() < 16384) line += request;
+    thread_ = std::thread([this, line] { run(line); });
+  }
+  ~NonReadingPipeliners() {
+    stop_ = true;
+    thread_.join();
+    for (const int fd : sockets_) ::close(fd);
+  }
+  std::size_t connected() const { return sockets_.size(); }
+
+  // True once the server has ended every connection.
+  bool all_ended() const { return all_ended_.load(); }
+
+ private:
+  void run(const std::string& line) {
+    std::vector<bool> ended(sockets_.size(), false);
+    while (!stop_) {
+      bool any = false;
+      std::vector<pollfd> entries;
+      for (const int fd : sockets_) entries.push_back({fd, POLLRDHUP, 0});
+      ::poll(entries.data(), entries.size(), 0);
+      for (std::size_t i = 0; i < sockets_.size(); ++i) {
+        ended[i] = ended[i] || (entries[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+        if (ended[i]) continue;
+        const auto n = ::send(sockets_[i], line.data(), line.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno != EAGAIN) ended[i] = true;
+        any = any || n > 0;
+      }
+      all_ended_ = std::ranges::all_of(ended, std::identity{});
+      if (!any) std::this_thread::sleep_for(1ms);  // every buffer full: nothing to do until the server reads
+    }
+  }
+
+  std::vector<int> sockets_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> all_ended_{false};
+  std::thread thread_;
+};
+
+// Clients without the token that pipeline requests and never read the refusals cannot make a
+// client with the token wait: a refusal ends its connection.
+TEST_F(McpHostileClients, ClientsThatNeverReadTheirRefusalsCannotKeepATokenHolderOut) {
+  const NonReadingPipeliners pipeliners(port_, 256, "GET /x HTTP/1.1\r\n\r\n");
+  ASSERT_EQ(pipeliners.connected(), 256u);
+  // Before the server could stop waiting for any of them to read (its bound is seconds longer).
+  for (int i = 0; i < 300 && !pipeliners.all_ended(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(pipeliners.all_ended());
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    LoopbackClient client(port_);
+    client.send(ping_request(attempt, "Connection: close\r\n"));
+    const auto replies = testing::split_replies(client.read_until_closed(3s).value_or(""));
+    ASSERT_EQ(replies.size(), 1u) << attempt;
+    EXPECT_EQ(replies[0].status_line + " " + replies[0].body, "HTTP/1.1 200 OK " + pong(attempt)) << attempt;
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+
+// Under AddressSanitizer the resident size says little about the program: freed blocks wait in
+// its quarantine (up to 256 MiB) and every block has guard zones around it. What the program
+// itself holds is counted instead, through the allocator's hooks: the bytes allocated and not yet
+// freed, and their peak (blocks from before the hooks were installed count when they are freed,
+// which only lowers the count: growth is measured from a start).
+class PeakMemory {
+ public:
+  PeakMemory() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+    EXPECT_TRUE(installed);
+    start_ = live_.load();
+    peak_ = start_;
+  }
+  std::size_t growth() const { return static_cast<std::size_t>(std::max<std::int64_t>(peak_.load() - start_, 0)); }
+
+ private:
+  static void on_malloc(const volatile void*, std::size_t size) {
+    const std::int64_t now = live_.fetch_add(static_cast<std::int64_t>(size)) + static_cast<std::int64_t>(size);
+    for (std::int64_t peak = peak_.load(); now > peak && !peak_.compare_exchange_weak(peak, now);) {
+    }
+  }
+  static void on_free(const volatile void* p) { live_.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(p))); }
+
+  static inline std::atomic<std::int64_t> live_{0};
+  static inline std::atomic<std::int64_t> peak_{0};
+  std::int64_t start_ = 0;
+};
+#else
 // Each size read from /proc/self/status, in bytes ("VmHWM" the peak since the last reset).
 std::size_t status_bytes(std::string_view field) {
   std::ifstream in("/proc/self/status");
@@ -413,6 +653,21 @@ std::size_t status_bytes(std::string_view field) {
   }
   return 0;
 }
+
+// The growth of the resident size from now to its peak.
+class PeakMemory {
+ public:
+  PeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
+    start_ = status_bytes("VmHWM");
+    EXPECT_LE(start_, status_bytes("VmRSS") + 1024 * 1024) << "the peak could not be reset";
+  }
+  std::size_t growth() const { return status_bytes("VmHWM") - start_; }
+
+ private:
+  std::size_t start_ = 0;
+};
+#endif
 
 // Many requests of the largest size at once, of the shapes that cost the most once parsed: the
 // memory the server holds for them together stays bounded, and is handed back afterwards.
@@ -439,21 +694,21 @@ TEST_F(McpHostileClients, ManyLargeRequestsAtOnceStayWithinABudget) {
     const std::string request = "POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Connection: close\r\n" +
                                 "Content-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
     const std::size_t trims_before = platform::fake::empty_working_set_count();
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is resident now
-    const std::size_t resident_before = status_bytes("VmHWM");
-    ASSERT_LE(resident_before, status_bytes("VmRSS") + kMebibyte) << "the peak could not be reset";
+    const PeakMemory memory;
     std::vector<std::string> statuses(kClients);
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
       clients.emplace_back([&, i] {
-        LoopbackClient client(port_);
+        // The server reads a body only once there is room for it, and works through the burst a
+        // few requests at a time: a client keeps sending for as long as the server may keep it
+        // waiting (on a busy machine, under the sanitizer, seconds).
+        LoopbackClient client(port_, 30s);
         client.send(request);
-        statuses[static_cast<std::size_t>(i)] = client.read_status_line(10s);
+        statuses[static_cast<std::size_t>(i)] = client.read_status_line(60s);
       });
     }
     for (auto& t : clients) t.join();
-    const std::size_t peak_growth = status_bytes("VmHWM") - resident_before;
-    EXPECT_LT(peak_growth, 160 * kMebibyte) << c.label;
+    EXPECT_LT(memory.growth(), 160 * kMebibyte) << c.label;
     for (const auto& status : statuses) EXPECT_EQ(status, c.status_line) << c.label;
     // The last request of the burst hands the memory back.
     for (int i = 0; i < 100 && platform::fake::empty_working_set_count() == trims_before; ++i) {

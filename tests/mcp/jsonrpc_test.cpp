@@ -61,6 +61,27 @@ TEST(McpMessage, ParsesOneValueNestedBelow128Levels) {
   EXPECT_FALSE(parse_mcp_message("{\"method\":\"ping\"} // comment"));
 }
 
+TEST(McpMessage, RefusesANulByteOrAByteOrderMarkAroundAValue) {
+  using namespace std::string_literals;
+  const std::string ping = R"({"id":1,"method":"ping"})";
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* label;
+    std::string body;
+  } refused[] = {
+      {"mark before", bom + ping},
+      {"mark after", ping + bom},
+      {"NUL after", ping + "\0"s},
+      {"NUL and more after", ping + "\0junk"s},
+      {"NUL before", "\0"s + ping},
+      {"NUL inside a string", R"({"id":1,"method":"pi)" + "\0"s + R"(ng"})"},
+      {"mark and NUL", bom + ping + "\0"s},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(parse_mcp_message(c.body)) << c.label;
+  // The same character inside a string is text like any other.
+  EXPECT_TRUE(parse_mcp_message(R"({"id":")" + bom + R"(","method":"ping"})"));
+}
+
 // An array of `count` - 1 numbers: `count` values with the array itself.
 std::string values(std::size_t count) {
   std::string out = "[0";

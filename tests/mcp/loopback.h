@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,6 +29,25 @@ inline std::uint16_t free_loopback_port() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
   ::close(fd);
   return ntohs(address.sin_port);
+}
+
+inline sockaddr_in loopback_address(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// Raises the soft limit on open files to at least `count` where the hard limit allows it; false
+// when it does not.
+inline bool raise_open_file_limit(rlim_t count) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= count) return true;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < count) return false;
+  limit.rlim_cur = count;
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 // A socket bound to `host`:`port` and listening, with SO_REUSEPORT when asked, else with
@@ -84,8 +104,10 @@ inline std::optional<std::string> http_exchange(std::uint16_t port, const std::s
 // client would; every wait is bounded.
 class LoopbackClient {
  public:
-  explicit LoopbackClient(std::uint16_t port) : fd_(connect_to("127.0.0.1", port)) {
-    timeval timeout{5, 0};
+  // `send_stall`: how long send() waits for the server to take any bytes.
+  explicit LoopbackClient(std::uint16_t port, std::chrono::seconds send_stall = std::chrono::seconds(5))
+      : fd_(connect_to("127.0.0.1", port)) {
+    timeval timeout{static_cast<time_t>(send_stall.count()), 0};
     if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
   }
   LoopbackClient(LoopbackClient&& other) noexcept : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
@@ -97,7 +119,7 @@ class LoopbackClient {
 
   bool connected() const { return fd_ >= 0; }
 
-  // False once the server no longer takes bytes (it closed, or 5 s without progress).
+  // False once the server no longer takes bytes (it closed, or `send_stall` without progress).
   bool send(std::string_view bytes) {
     for (std::size_t sent = 0; sent < bytes.size();) {
       const auto n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);

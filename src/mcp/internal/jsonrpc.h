@@ -18,7 +18,7 @@ std::string handle_mcp_jsonrpc_text(std::string_view method, const nlohmann::jso
 
 // Parses a request body: one JSON value with valid UTF-8 strings, nested fewer than 128 levels,
 // of at most 10,000 values (arrays, objects and the values inside them), white space allowed after
-// it. None on any fault.
+// it, no byte-order mark before it and no NUL byte anywhere. None on any fault.
 std::optional<nlohmann::json> parse_mcp_message(std::string_view body);
 
 }  // namespace kavel

@@ -19,6 +19,7 @@
 #include <expected>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace kavel::platform {
 
@@ -69,11 +70,15 @@ struct Received {
   std::size_t size = 0;
 };
 
+// Which of `sockets` have bytes waiting to be read just now (or their peer's end): the entry at
+// the same place tells. Never waits.
+std::vector<bool> bytes_waiting(std::span<const NativeSocket> sockets);
+
 // Waits up to `timeout` for bytes on `socket` and reads those that have arrived into `buffer`.
 Received receive_some(NativeSocket socket, std::span<char> buffer, std::chrono::milliseconds timeout);
 
 // Sends all of `bytes`; false when the connection fails or the peer takes nothing for
-// `stall_timeout`.
+// `stall_timeout` (zero: false at once when they do not all fit in the socket's buffer).
 bool send_all(NativeSocket socket, std::string_view bytes, std::chrono::milliseconds stall_timeout);
 
 // Ends a connection after the last reply: stops sending, then reads and drops what the peer still

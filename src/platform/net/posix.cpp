@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "platform/net/net.h"
 
@@ -16,7 +17,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kListenBacklog = 128;
+// Connections that the system completes while the server is still taking earlier ones; a burst
+// beyond it waits for its clients to repeat their handshake, a second or more later.
+constexpr int kListenBacklog = 1024;
 
 void set_exclusive_listener_options(int socket) {
   const int yes = 1;
@@ -84,6 +87,21 @@ void stop_listening(NativeSocket listener) { ::shutdown(static_cast<int>(listene
 void break_connection(NativeSocket socket) { ::shutdown(static_cast<int>(socket), SHUT_RDWR); }
 
 void close_socket(NativeSocket socket) { ::close(static_cast<int>(socket)); }
+
+std::vector<bool> bytes_waiting(std::span<const NativeSocket> sockets) {
+  std::vector<pollfd> entries;
+  entries.reserve(sockets.size());
+  for (const NativeSocket socket : sockets) entries.push_back({static_cast<int>(socket), POLLIN, 0});
+  int ready = 0;
+  while ((ready = ::poll(entries.data(), entries.size(), 0)) < 0 && errno == EINTR) {
+  }
+  // When the system cannot tell, every socket is taken to have bytes waiting.
+  if (ready < 0) return std::vector<bool>(entries.size(), true);
+  std::vector<bool> waiting;
+  waiting.reserve(entries.size());
+  for (const pollfd& entry : entries) waiting.push_back((entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0);
+  return waiting;
+}
 
 Received receive_some(NativeSocket socket, std::span<char> buffer, std::chrono::milliseconds timeout) {
   if (!wait_for(socket, POLLIN, Clock::now() + timeout)) return {ReceiveOutcome::timed_out, 0};
