@@ -7,6 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { installModels } from "./fakes.mjs";
 import { launch, QUIET_SETTINGS, sleep, waitFor } from "./harness.mjs";
 import { capture, openView, pageProblems, settle, SIZES } from "./pages.mjs";
 
@@ -203,9 +204,7 @@ test("Home: pause and a missing model are both said, the status follows the dict
     assert.equal(await toastText(app), "");
 
     // With a model the status follows the dictation; cancelling is not the page's primary action.
-    const models = path.join(app.appdata, "Kavel", "models");
-    fs.mkdirSync(models, { recursive: true });
-    fs.writeFileSync(path.join(models, "ggml-base.en-q5_1.bin"), "model bytes");
+    installModels(app, ["ggml-base.en-q5_1.bin"]);
     await openView(app, "Models");
     await openView(app, "Home");
     await waitFor(async () => (await viewText(app, "home")).includes("Ready for dictation."), "Home ready");
@@ -257,6 +256,48 @@ test("Models: the recommended few first, the rest behind More models; key fields
     await app.click(/^More models \(\d+\)$/, { within: '[data-view="models"]' });
     await waitFor(async () => (await shownRows()).includes("large-v3-q5_0"), "the other models");
     assert.deepEqual(await capture(app, "models-more", { show: "#more-models" }), []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("Models: deleting asks on the line under the name, the row keeps its shape", async () => {
+  const app = await launch();
+  try {
+    const folder = installModels(app, ["ggml-small.en-q5_1.bin", "qwen2.5-1.5b-instruct-q4_k_m.gguf"]);
+    await openView(app, "Models");
+    // The name's line boxes, where the name ends and where the question starts, the row's height.
+    const shape = (row) => app.script(`const row = document.querySelector(arguments[0]);
+      const name = row.querySelector(".item-text strong");
+      const question = row.querySelector('[role="group"]');
+      return { nameLines: name.getClientRects().length, nameBottom: name.getBoundingClientRect().bottom,
+               questionTop: question ? question.getBoundingClientRect().top : null, height: row.getBoundingClientRect().height };`, row);
+    const problems = [];
+    for (const [id, answer] of [["small.en-q5_1", "Keep"], ["qwen2.5-1.5b", "Delete model"]]) {
+      const row = `[data-view="models"] li[data-model="${id}"]`;
+      await app.find("Delete", { within: row, roles: ["button"] });
+      await app.resize(...SIZES[1]);
+      await settle(app);
+      const before = await shape(row);
+      await app.click("Delete", { within: row });
+      await waitFor(async () => (await shape(row)).questionTop !== null, `the question on ${id}`);
+      problems.push(...(await capture(app, `models-delete-question-${id}`, { show: row })));
+      const asking = await shape(row);
+      assert.equal(asking.nameLines, 1, `${id}: the name stays on one line`);
+      assert.ok(asking.questionTop >= asking.nameBottom, `${id}: the question is under the name ${JSON.stringify(asking)}`);
+      assert.ok(asking.height - before.height <= 24, `${id}: the row keeps its height ${JSON.stringify({ before, asking })}`);
+      assert.equal(await app.script("return document.activeElement.textContent"), "Delete model");
+      await app.click(answer, { within: row });
+      await waitFor(async () => (await shape(row)).questionTop === null, `the question on ${id} answered`);
+      if (answer === "Keep") {
+        await waitFor(() => app.script(`const focused = document.activeElement;
+          return focused.closest("li")?.dataset.model === arguments[0] && focused.textContent === "Delete"`, id), "the focus back on Delete");
+      }
+    }
+    // "Keep" leaves the model; "Delete model" deletes it.
+    assert.ok(fs.existsSync(path.join(folder, "ggml-small.en-q5_1.bin")));
+    await waitFor(() => !fs.existsSync(path.join(folder, "qwen2.5-1.5b-instruct-q4_k_m.gguf")), "the language model's file deleted");
+    assert.deepEqual(problems, []);
   } finally {
     await app.stop();
   }
