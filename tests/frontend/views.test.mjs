@@ -303,7 +303,7 @@ test("Models: deleting asks on the line under the name, the row keeps its shape"
   }
 });
 
-test("Audio files: no model said at the drop area; jobs show when they were added and a progress figure; a failed job is not called queued", async () => {
+test("Audio files: no model said at the drop area; jobs show when they were added and a progress figure; a failed job is not called queued and can be tried again", async () => {
   const app = await launch();
   try {
     await openView(app, "Audio files");
@@ -316,6 +316,7 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
       "the failed job", 30000);
     assert.equal(sentence, "There is no speech model on this computer yet. Download one on the Models page, then try again.");
     assert.doesNotMatch(await toastText(app), /queued/);
+    await app.find("Try again", { within: failed, roles: ["button"] });
 
     // The same file again, and a job of another file as it runs: each row says when it was added.
     await app.dispatch("shell://drag-drop", { paths: [file] });
@@ -329,13 +330,18 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
     await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0001`, file_path: "/tmp/talk.mp3",
       filename: "talk.mp3", file_size_bytes: 1000, duration_seconds: 95, status: "transcribing", progress_percent: 42.5,
       transcript: "So far", segments: [], error_message: null });
+    // And one waiting behind it.
+    await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0002`, file_path: "/tmp/later.mp3",
+      filename: "later.mp3", file_size_bytes: 1000, duration_seconds: 0, status: "queued", progress_percent: 0,
+      transcript: null, segments: [], error_message: null });
     const metas = await waitFor(async () => {
       const found = await app.script(`return [...document.querySelectorAll('[data-view="audio-files"] li .item-meta')].map((p) => p.textContent)`);
-      return found.length >= 4 ? found : null;
+      return found.length >= 6 ? found : null;
     }, "the rows' details");
-    assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 3, JSON.stringify(metas));
+    assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 4, JSON.stringify(metas));
     assert.ok(metas.includes("43%"), JSON.stringify(metas));
     assert.deepEqual(await capture(app, "audio-files-jobs"), []);
+    assert.deepEqual(await capture(app, "audio-files-jobs-running", { show: '[data-view="audio-files"] li[data-status="queued"]' }), []);
   } finally {
     await app.stop();
   }
