@@ -1,10 +1,14 @@
-// Stand-ins on loopback for the page tests: a slow model hub, and ports that are closed or taken.
+// Stand-ins for the page tests: a slow model hub on loopback, ports that are closed or taken, and
+// model files installed by hand.
 //
 //   const hub = await slowHub();          // KAVEL_MODEL_HUB_URL: hub.url; hub.paths; hub.close()
 //   const port = await closedPort();      // nothing listens there
 //   const other = await occupiedPort();   // another program holds other.port until other.close()
+//   installModels(app, ["ggml-base.en-q5_1.bin"]);   // -> the models folder
+import fs from "node:fs";
 import http from "node:http";
 import net from "node:net";
+import path from "node:path";
 
 // Within the sizes the first catalogue entry to download can have (its figure is 80.5 MB): the
 // download worker refuses a file far from its entry's size.
@@ -46,4 +50,13 @@ export async function closedPort() {
   const taken = await occupiedPort();
   await taken.close();
   return taken.port;
+}
+
+// Puts files named as catalogue entries into the launched application's models folder, as a user
+// copying models by hand would; returns the folder.
+export function installModels(app, files) {
+  const folder = path.join(app.appdata, "Kavel", "models");
+  fs.mkdirSync(folder, { recursive: true });
+  for (const file of files) fs.writeFileSync(path.join(folder, file), "model bytes");
+  return folder;
 }

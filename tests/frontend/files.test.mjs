@@ -1,7 +1,9 @@
 // Files from the desktop into the page: paths of files dropped on the window arrive as the
 // shell's drop event, and "plugin:dialog|open" answers with the paths chosen in the native
 // dialog (null when cancelled). A file that is not audio fails with a plain sentence, the
-// decoder's exact text behind "Details", and a badge that says "Failed" in its own colour.
+// decoder's exact text behind "Details", and a badge that says "Failed" in its own colour. A
+// failed job can be tried again as a new job of the same file; a job in any state has one way
+// to remove it.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -160,6 +162,36 @@ test("a file that is not audio fails with a plain sentence, the exact text behin
       document.body.append(probe); const colour = getComputedStyle(probe).color; probe.remove(); return colour;`);
     assert.notEqual(shown.colour, plain);
     assert.deepEqual(await capture(app, "error-audio-files-not-audio", { show: row }), []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("a failed job is tried again as a new job of the same file; a waiting job has one way to remove it", async () => {
+  const app = await launch();
+  try {
+    const [file] = makeFiles(app.appdata);
+    await openView(app, "Audio files");
+    const { ok: [first] } = await app.invoke("queue_audio_files", { filePaths: [file] });
+    const failed = `[data-view="audio-files"] li[data-status="failed"]`;
+    await app.click("Try again", { within: failed, timeout: 30000 });
+    const jobs = await waitFor(async () => {
+      const { ok: now } = await app.invoke("get_audio_file_jobs");
+      return now.length === 1 && now[0].file_id !== first.file_id ? now : null;
+    }, "the failed job replaced by a new one");
+    assert.equal(jobs[0].file_path, file);
+    await waitFor(() => app.script(`return document.querySelectorAll('[data-view="audio-files"] li').length === 1`), "one row");
+
+    // A waiting job: the bin alone, and it takes the job away.
+    await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0002`, file_path: "/tmp/later.wav",
+      filename: "later.wav", file_size_bytes: 1000, duration_seconds: 0, status: "queued", progress_percent: 0,
+      transcript: null, segments: [], error_message: null });
+    const waiting = `[data-view="audio-files"] li[data-status="queued"]`;
+    await app.find("Remove later.wav", { within: waiting });
+    assert.deepEqual(await app.script(`return [...document.querySelector(arguments[0]).querySelectorAll("button")]
+      .map((b) => b.getAttribute("aria-label") ?? b.textContent.trim())`, waiting), ["Remove later.wav"]);
+    await app.click("Remove later.wav", { within: waiting });
+    await waitFor(() => app.script(`return !document.querySelector(arguments[0])`, waiting), "the waiting job removed");
   } finally {
     await app.stop();
   }

@@ -7,6 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { installModels } from "./fakes.mjs";
 import { launch, QUIET_SETTINGS, sleep, waitFor } from "./harness.mjs";
 import { capture, openView, pageProblems, settle, SIZES } from "./pages.mjs";
 
@@ -203,9 +204,7 @@ test("Home: pause and a missing model are both said, the status follows the dict
     assert.equal(await toastText(app), "");
 
     // With a model the status follows the dictation; cancelling is not the page's primary action.
-    const models = path.join(app.appdata, "Kavel", "models");
-    fs.mkdirSync(models, { recursive: true });
-    fs.writeFileSync(path.join(models, "ggml-base.en-q5_1.bin"), "model bytes");
+    installModels(app, ["ggml-base.en-q5_1.bin"]);
     await openView(app, "Models");
     await openView(app, "Home");
     await waitFor(async () => (await viewText(app, "home")).includes("Ready for dictation."), "Home ready");
@@ -262,7 +261,49 @@ test("Models: the recommended few first, the rest behind More models; key fields
   }
 });
 
-test("Audio files: no model said at the drop area; jobs show when they were added and a progress figure; a failed job is not called queued", async () => {
+test("Models: deleting asks on the line under the name, the row keeps its shape", async () => {
+  const app = await launch();
+  try {
+    const folder = installModels(app, ["ggml-small.en-q5_1.bin", "qwen2.5-1.5b-instruct-q4_k_m.gguf"]);
+    await openView(app, "Models");
+    // The name's line boxes, where the name ends and where the question starts, the row's height.
+    const shape = (row) => app.script(`const row = document.querySelector(arguments[0]);
+      const name = row.querySelector(".item-text strong");
+      const question = row.querySelector('[role="group"]');
+      return { nameLines: name.getClientRects().length, nameBottom: name.getBoundingClientRect().bottom,
+               questionTop: question ? question.getBoundingClientRect().top : null, height: row.getBoundingClientRect().height };`, row);
+    const problems = [];
+    for (const [id, answer] of [["small.en-q5_1", "Keep"], ["qwen2.5-1.5b", "Delete model"]]) {
+      const row = `[data-view="models"] li[data-model="${id}"]`;
+      await app.find("Delete", { within: row, roles: ["button"] });
+      await app.resize(...SIZES[1]);
+      await settle(app);
+      const before = await shape(row);
+      await app.click("Delete", { within: row });
+      await waitFor(async () => (await shape(row)).questionTop !== null, `the question on ${id}`);
+      problems.push(...(await capture(app, `models-delete-question-${id}`, { show: row })));
+      const asking = await shape(row);
+      assert.equal(asking.nameLines, 1, `${id}: the name stays on one line`);
+      assert.ok(asking.questionTop >= asking.nameBottom, `${id}: the question is under the name ${JSON.stringify(asking)}`);
+      assert.ok(asking.height - before.height <= 24, `${id}: the row keeps its height ${JSON.stringify({ before, asking })}`);
+      assert.equal(await app.script("return document.activeElement.textContent"), "Delete model");
+      await app.click(answer, { within: row });
+      await waitFor(async () => (await shape(row)).questionTop === null, `the question on ${id} answered`);
+      if (answer === "Keep") {
+        await waitFor(() => app.script(`const focused = document.activeElement;
+          return focused.closest("li")?.dataset.model === arguments[0] && focused.textContent === "Delete"`, id), "the focus back on Delete");
+      }
+    }
+    // "Keep" leaves the model; "Delete model" deletes it.
+    assert.ok(fs.existsSync(path.join(folder, "ggml-small.en-q5_1.bin")));
+    await waitFor(() => !fs.existsSync(path.join(folder, "qwen2.5-1.5b-instruct-q4_k_m.gguf")), "the language model's file deleted");
+    assert.deepEqual(problems, []);
+  } finally {
+    await app.stop();
+  }
+});
+
+test("Audio files: no model said at the drop area; jobs show when they were added and a progress figure; a failed job is not called queued and can be tried again", async () => {
   const app = await launch();
   try {
     await openView(app, "Audio files");
@@ -275,6 +316,7 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
       "the failed job", 30000);
     assert.equal(sentence, "There is no speech model on this computer yet. Download one on the Models page, then try again.");
     assert.doesNotMatch(await toastText(app), /queued/);
+    await app.find("Try again", { within: failed, roles: ["button"] });
 
     // The same file again, and a job of another file as it runs: each row says when it was added.
     await app.dispatch("shell://drag-drop", { paths: [file] });
@@ -288,13 +330,18 @@ test("Audio files: no model said at the drop area; jobs show when they were adde
     await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0001`, file_path: "/tmp/talk.mp3",
       filename: "talk.mp3", file_size_bytes: 1000, duration_seconds: 95, status: "transcribing", progress_percent: 42.5,
       transcript: "So far", segments: [], error_message: null });
+    // And one waiting behind it.
+    await app.dispatch("file-job-updated", { file_id: `job-${Date.now().toString(16)}-0002`, file_path: "/tmp/later.mp3",
+      filename: "later.mp3", file_size_bytes: 1000, duration_seconds: 0, status: "queued", progress_percent: 0,
+      transcript: null, segments: [], error_message: null });
     const metas = await waitFor(async () => {
       const found = await app.script(`return [...document.querySelectorAll('[data-view="audio-files"] li .item-meta')].map((p) => p.textContent)`);
-      return found.length >= 4 ? found : null;
+      return found.length >= 6 ? found : null;
     }, "the rows' details");
-    assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 3, JSON.stringify(metas));
+    assert.equal(metas.filter((text) => /^Added \d/.test(text)).length, 4, JSON.stringify(metas));
     assert.ok(metas.includes("43%"), JSON.stringify(metas));
     assert.deepEqual(await capture(app, "audio-files-jobs"), []);
+    assert.deepEqual(await capture(app, "audio-files-jobs-running", { show: '[data-view="audio-files"] li[data-status="queued"]' }), []);
   } finally {
     await app.stop();
   }

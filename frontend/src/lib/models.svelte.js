@@ -1,27 +1,74 @@
-// The model catalogue with live download progress ("model-download-progress"), and what it says
-// about the speech model dictation will use.
+// The model catalogue with live download progress ("model-download-progress"), the failures of
+// download attempts, and what the catalogue says about the speech model dictation will use.
+import { app } from "./app.svelte.js";
 import { errorText, listen } from "./bridge.js";
-import { listAvailableModels } from "./commands.js";
+import { listAvailableModels, startModelDownload } from "./commands.js";
+import { load } from "./load.js";
 
-export const catalogue = $state({ models: [], loaded: false, error: "", progress: {} });
+// `progress`: the last event of each model's download. `failures`: by model id, the failure of
+// its last attempt ({ message, place }), until the model is on disk, a new attempt starts or the
+// user dismisses it; it is shown only at the place the attempt was started from.
+export const catalogue = $state({ models: [], loaded: false, error: "", progress: {}, failures: {} });
+
+// Where each model's running attempt was started from.
+const attempts = {};
+
+// The place the user is at: a view, or the set-up while it runs.
+const here = () => (app.settings && !app.settings.onboarding_completed ? "onboarding" : app.view);
+
+function without(record, key) {
+  const { [key]: _, ...others } = record;
+  return others;
+}
+
+export function dismissFailure(modelId) {
+  if (modelId in catalogue.failures) catalogue.failures = without(catalogue.failures, modelId);
+}
 
 export async function loadModels() {
-  try {
-    catalogue.models = await listAvailableModels();
+  catalogue.error = await load(listAvailableModels, (models) => {
+    catalogue.models = models;
     catalogue.loaded = true;
-    catalogue.error = "";
+  });
+  // A model on disk has no failed download, however it got there.
+  for (const model of catalogue.models) if (model.is_downloaded) dismissFailure(model.id);
+}
+
+// Starts a new attempt at `model`'s download from where the user is; the last attempt's failure
+// goes. Resolves with the command's error text ("" when it started).
+export async function startDownload(model) {
+  dismissFailure(model.id);
+  catalogue.progress = without(catalogue.progress, model.id);
+  attempts[model.id] = here();
+  let failure = "";
+  try {
+    await startModelDownload(model.id);
   } catch (error) {
-    catalogue.error = errorText(error);
+    failure = errorText(error);
   }
+  await loadModels();
+  return failure;
 }
 
 const FINISHED = new Set(["ready", "error", "not_downloaded", "paused"]);
+
+function followed(event) {
+  catalogue.progress = { ...catalogue.progress, [event.model_id]: event };
+  if (event.status === "error") {
+    const place = attempts[event.model_id] ?? "models";
+    catalogue.failures = { ...catalogue.failures, [event.model_id]: { message: event.error_message ?? "", place } };
+  } else {
+    // Any other news of the download is a later attempt's.
+    dismissFailure(event.model_id);
+  }
+  if (FINISHED.has(event.status)) delete attempts[event.model_id];
+}
 
 // Follows download progress while the returned function is not called.
 export function followDownloads() {
   return listen("model-download-progress", (event) => {
     if (!event || typeof event.model_id !== "string") return;
-    catalogue.progress = { ...catalogue.progress, [event.model_id]: event };
+    followed(event);
     if (FINISHED.has(event.status)) loadModels();
   });
 }
@@ -54,14 +101,16 @@ export const modelByFile = (filename) => catalogue.models.find((m) => m.filename
 // The entry dictation falls back to when the chosen model file is missing.
 export const defaultModel = () => catalogue.models.find((m) => m.is_bundled) ?? null;
 
-// Where a model's download stands, from the last progress event or else the catalogue.
+// Where a model's download stands, from the last progress event or else the catalogue, with the
+// failure of its last attempt when that was started from here.
 export function downloadState(model) {
   const live = catalogue.progress[model.id];
   const available = Boolean(model.is_downloaded);
   const downloading = live ? live.status === "downloading" || live.status === "verifying" : Boolean(model.is_downloading);
   const percent = Math.round(live ? Number(live.percentage) || 0 : Number(model.download_progress) || 0);
   const partial = !available && !downloading && (Boolean(model.is_paused) || Number(model.downloaded_bytes) > 0);
-  const error = live?.status === "error" ? live.error_message ?? "" : "";
+  const failure = catalogue.failures[model.id];
+  const error = failure && !available && failure.place === here() ? failure.message : "";
   return { available, downloading, percent, partial, verifying: live?.status === "verifying", error };
 }
 
