@@ -18,7 +18,9 @@
 // stdout, one JSON object per line: {"ready": true} once the windows exist; {"call": {...}} per
 // page call handed to the program; {"second_instance": {"args": [...], "cwd": C}};
 // {"tray": ITEM_ID} per chosen tray item; {"power": "suspend"|"resume"} per notification;
-// {"closing": L} per close request; {"id": N, "ok": V} or {"id": N, "err": TEXT} per request.
+// {"closing": L} per close request; {"navigation": {"uri": U, "allowed": B}} per navigation a page
+// asked for after its first, once the shell's policy has decided; {"id": N, "ok": V} or
+// {"id": N, "err": TEXT} per request.
 //
 // Page commands the probe answers: get_settings (a small record; complete_onboarding flips its
 // onboarding_completed), echo (replies its arguments), fail (error "it failed"), later (replies
@@ -30,10 +32,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
 
 #include "core/log.h"
 #include "core/threads.h"
@@ -93,6 +97,42 @@ bool on_call(platform::Invocation& call) {
     return false;
   }
   return true;
+}
+
+// ---- navigations --------------------------------------------------------------------------------
+// The shell's policy decides within the view's "decide-policy" signal, and refuses by stopping
+// it: a handler connected behind the shell's runs only for what the policy lets through. It is
+// connected at each view's first navigation (its own page), and reports start with the next.
+
+struct Navigation {
+  std::string uri;
+  bool allowed = false;
+};
+std::shared_ptr<Navigation> g_deciding;  // the navigation of the signal being emitted
+
+gboolean note_allowed(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer) {
+  if (g_deciding) g_deciding->allowed = true;
+  return FALSE;
+}
+
+gboolean watch_navigation(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  g_deciding.reset();
+  if (g_value_get_enum(&params[2]) != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return TRUE;
+  GObject* view = G_OBJECT(g_value_get_object(&params[0]));
+  if (g_object_get_data(view, "kavel-probe-watched") == nullptr) {
+    g_object_set_data(view, "kavel-probe-watched", view);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(note_allowed), nullptr);
+    return TRUE;
+  }
+  auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&params[1]));
+  const char* uri =
+      webkit_uri_request_get_uri(webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(decision)));
+  g_deciding = std::make_shared<Navigation>(Navigation{uri != nullptr ? uri : ""});
+  // Runs once the signal, and with it the decision, is over.
+  (void)shell::post_to_main([navigation = g_deciding] {
+    print({{"navigation", {{"uri", navigation->uri}, {"allowed", navigation->allowed}}}});
+  });
+  return TRUE;
 }
 
 json outcome(const std::expected<void, std::string>& result) {
@@ -200,6 +240,8 @@ int main() {
                             .width = 460, .height = 92, .min_width = std::nullopt, .min_height = std::nullopt,
                             .resizable = false, .focus = false, .transparent = true,
                             .always_on_top = true, .skip_taskbar = true});
+  g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);  // its signals exist once its class does
+  g_signal_add_emission_hook(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, watch_navigation, nullptr, nullptr);
   platform::ShellHandlers handlers;
   handlers.invoke = on_call;
   handlers.setup = []() -> std::expected<void, std::string> {

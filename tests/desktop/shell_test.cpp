@@ -138,12 +138,19 @@ TEST_F(ShellTest, EventsWithABadNameOrPayloadAreRefused) {
 
 TEST_F(ShellTest, TheFrontEndIsServedUnderItsContentSecurityPolicy) {
   EXPECT_EQ(probe_.eval("settings", "return location.origin + location.pathname"), json({{"ok", "app://localhost/index.html"}}));
-  // script-src 'self' keeps inline scripts out.
+  // script-src 'self' keeps inline scripts out: the refusal comes as a violation event, and a
+  // script let in would say so itself.
   EXPECT_EQ(probe_.eval("settings",
-                        "const s = document.createElement('script'); s.textContent = 'window.__inline = 1';"
-                        "document.head.append(s); await new Promise((r) => setTimeout(r, 100));"
-                        "return window.__inline === undefined;"),
-            json({{"ok", true}}));
+                        "const outcome = new Promise((done) => {"
+                        "  document.addEventListener('securitypolicyviolation',"
+                        "    (e) => e.effectiveDirective.startsWith('script-src') && done('refused'));"
+                        "  addEventListener('inline-ran', () => done('ran'));"
+                        "});"
+                        "const s = document.createElement('script');"
+                        "s.textContent = 'window.__inline = 1; dispatchEvent(new Event(\"inline-ran\"))';"
+                        "document.head.append(s);"
+                        "return [await outcome, window.__inline === undefined];"),
+            json({{"ok", {"refused", true}}}));
   // The stylesheet was served and applied.
   EXPECT_EQ(probe_.eval("settings", "return getComputedStyle(document.querySelector('.titlebar')).height"),
             json({{"ok", "32px"}}));
@@ -151,10 +158,14 @@ TEST_F(ShellTest, TheFrontEndIsServedUnderItsContentSecurityPolicy) {
             json({{"ok", "failed"}}));
 }
 
+// A document of another origin that WebKit itself would load (it keeps pages off local files
+// before the shell is asked): the shell's policy refuses it.
 TEST_F(ShellTest, PagesStayOnTheAppOrigin) {
-  probe_.eval("settings", "location.href = 'file:///etc/hostname'; return true;");
-  EXPECT_EQ(probe_.eval("settings", "await new Promise((r) => setTimeout(r, 300)); return location.href;"),
-            json({{"ok", "app://localhost/index.html?window=settings"}}));
+  const std::string elsewhere = "data:text/html,elsewhere";
+  ASSERT_EQ(probe_.eval("settings", "location.href = '" + elsewhere + "'; return true;"), json({{"ok", true}}));
+  json decided = probe_.wait_for([&](const json& line) { return line.contains("navigation") && line["navigation"]["uri"] == elsewhere; });
+  ASSERT_TRUE(decided.is_object()) << "the navigation never reached the shell's policy";
+  EXPECT_EQ(decided["navigation"]["allowed"], false);
 }
 
 TEST_F(ShellTest, ASecondLaunchHandsItsArgumentsToTheFirstAndExitsZero) {

@@ -11,7 +11,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { launch, sleep, waitFor, withTimeout } from "./harness.mjs";
+import { launch, waitFor } from "./harness.mjs";
 import { capture, openView } from "./pages.mjs";
 
 const run = promisify(execFile);
@@ -27,24 +27,26 @@ function makeFiles(folder) {
 }
 
 // Answers the dialog titled `title` once it shows: types `file` into its location field and
-// accepts, or presses Escape when `file` is null. Keys go through XTest to the focused window.
+// accepts, or presses Escape when `file` is null. Keys go through XTest to the focused window,
+// which takes them in order and acts on each as it comes (Ctrl+L puts the focus in the location
+// field before the next key is read). Only the acceptance waits: the dialog looks the typed path
+// up on a timer of its own and takes Return once it has, so Return goes to the dialog's window
+// (not wherever the focus is) until the dialog is gone.
 async function answerDialog(title, file) {
-  const { stdout } = await waitFor(
-    () => xdotool("search", "--onlyvisible", "--name", `^${title}$`).catch(() => null),
-    `the dialog "${title}"`,
-  );
+  const shown = () => xdotool("search", "--onlyvisible", "--name", `^${title}$`).catch(() => null);
+  const { stdout } = await waitFor(shown, `the dialog "${title}"`);
   const id = stdout.trim().split("\n").pop();
   await xdotool("windowfocus", "--sync", id); // no window manager: focus it directly
-  await sleep(300);
   if (file === null) {
     await xdotool("key", "Escape");
     return;
   }
   await xdotool("key", "ctrl+l");
-  await sleep(300);
   await xdotool("type", "--delay", "20", file);
-  await sleep(300);
-  await xdotool("key", "Return");
+  await waitFor(async () => {
+    await xdotool("key", "--window", id, "Return").catch(() => {});
+    return !(await shown());
+  }, `the dialog "${title}" to take the path`);
 }
 
 test("the open dialog answers the chosen path, an array when multiple, null when cancelled", async () => {
@@ -103,15 +105,21 @@ test("files dropped on the window reach the page as the drop event with their pa
     source = spawn("/usr/bin/python3", [path.join(import.meta.dirname, "drag_source.py"), "0", "0", ...files], {
       stdio: ["pipe", "pipe", "inherit"],
     });
-    await withTimeout(new Promise((resolve) => source.stdout.once("data", resolve)), "the drag source window");
-    await sleep(500);
+    let said = "";
+    source.stdout.on("data", (chunk) => (said += chunk));
+    const sourceSaid = (line) => said.split("\n").includes(line);
+    await waitFor(() => sourceSaid("ready"), "the drag source window");
     await xdotool("mousemove", "--sync", "60", "30");
     await xdotool("mousedown", "1");
-    for (let x = 70; x <= 700; x += 30) {
-      await xdotool("mousemove", "--sync", String(x), String(Math.min(300, 30 + x / 2)));
-      await sleep(30);
-    }
-    await sleep(300);
+    await xdotool("mousemove", "--sync", "90", "45"); // past the drag threshold
+    await waitFor(() => sourceSaid("dragging"), "the drag to begin");
+    // The source sends the window a position on each motion and drops on the release only once
+    // the window's answer to one has accepted the drag: move over it until then.
+    let step = 0;
+    await waitFor(async () => {
+      await xdotool("mousemove", "--sync", String(600 + (step++ % 2) * 10), "300");
+      return sourceSaid("accepted");
+    }, "the window to accept the drag");
     await xdotool("mouseup", "1");
 
     const drops = await waitFor(

@@ -270,6 +270,30 @@ export class App {
     );
   }
 
+  // From now on notes each call the page makes, in order, in window.__kavelCalls: { cmd, settled }.
+  // `settled` turns true one task after the reply came, when everything the page does with the
+  // reply at once (another call included) has been done.
+  watchCalls() {
+    return this.script(`
+      if (window.__kavelCalls) return;
+      window.__kavelCalls = [];
+      const handler = window.webkit.messageHandlers.kavel; // the object the bridge posts to
+      const post = handler.postMessage;
+      handler.postMessage = function (message) {
+        const call = { cmd: message.cmd, settled: false };
+        window.__kavelCalls.push(call);
+        const pending = post.call(this, message);
+        const settle = () => setTimeout(() => (call.settled = true));
+        pending.then(settle, settle);
+        return pending;
+      };`);
+  }
+
+  // The calls noted since watchCalls: [{ cmd, settled }].
+  calls() {
+    return this.script("return window.__kavelCalls");
+  }
+
   // Dispatches an event on the page as the native side does (a CustomEvent on window).
   dispatch(name, detail) {
     return this.script("window.dispatchEvent(new CustomEvent(arguments[0], { detail: arguments[1] }));", name, detail);

@@ -10,7 +10,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { ARTEFACTS, launch, sleep, waitFor } from "./harness.mjs";
+import { ARTEFACTS, launch, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 
@@ -33,6 +33,33 @@ async function screenPixels(windowId, name) {
   const [width, height] = size.split(" ").map(Number);
   const { stdout } = await run("/usr/bin/convert", [file, "-depth", "8", "rgb:-"], { encoding: "buffer", maxBuffer: 1 << 24 });
   return { width, height, rgb: stdout };
+}
+
+// The page's pixels in a WebDriver screenshot: {width, height, rgba} (4 bytes a pixel).
+async function pagePixels(file) {
+  const { stdout: size } = await run("/usr/bin/identify", ["-format", "%w %h", file], { timeout: 10000 });
+  const [width, height] = size.split(" ").map(Number);
+  const { stdout } = await run("/usr/bin/convert", [file, "-depth", "8", "rgba:-"], { encoding: "buffer", maxBuffer: 1 << 24 });
+  return { width, height, rgba: stdout };
+}
+
+// Whether the screen shows the page's pill: its opaque pixels well inside `box` as the page has
+// them, give or take the smoothing of edges (the screen's window is cut to the pill's outline).
+function samePill(page, screen, box, inset = 4, tolerance = 48) {
+  if (page.width !== screen.width || page.height !== screen.height) return false;
+  let compared = 0;
+  let different = 0;
+  for (let y = Math.ceil(box.top) + inset; y < Math.floor(box.bottom) - inset; y++) {
+    for (let x = Math.ceil(box.left) + inset; x < Math.floor(box.right) - inset; x++) {
+      const p = (y * page.width + x) * 4;
+      const q = (y * screen.width + x) * 3;
+      if (page.rgba[p + 3] !== 255) continue;
+      compared++;
+      const apart = Math.max(...[0, 1, 2].map((c) => Math.abs(page.rgba[p + c] - screen.rgb[q + c])));
+      if (apart > tolerance) different++;
+    }
+  }
+  return compared > 0 && different <= compared / 100;
 }
 
 // Pixels outside `box` (page pixels, grown by `margin`) that differ from the window's corner.
@@ -70,11 +97,18 @@ test("each overlay state is painted alone, with the meter only while listening",
       const meter = await app.script(`return !!document.querySelector('[data-view="overlay"] .meter')`);
       assert.equal(meter, payload.state === "listening", `${payload.state}: the level meter`);
       const label = `overlay-sequence-${index}-${payload.state}`;
-      await app.screenshot(label);
-      await sleep(300); // the screen catches up with the page's last frame
       const box = await app.script(`const r = document.querySelector(".pill").getBoundingClientRect();
         return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };`);
-      const stray = strayPixels(await screenPixels(windowId, `${label}-screen`), box);
+      // The screen catches up with the page's last frame on its own time: what lies around the
+      // pill is looked at once the screen shows the pill the page shows.
+      let stray;
+      await waitFor(async () => {
+        const page = await pagePixels(await app.screenshot(label));
+        const screen = await screenPixels(windowId, `${label}-screen`);
+        if (!samePill(page, screen, box)) return false;
+        stray = strayPixels(screen, box);
+        return true;
+      }, `the screen to show the ${payload.state} pill`);
       if (stray.length) problems.push({ state: payload.state, strayPixels: stray.length, first: stray[0] });
     }
     assert.deepEqual(problems, []);

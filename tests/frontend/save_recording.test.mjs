@@ -8,26 +8,25 @@ import path from "node:path";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { launch, sleep, waitFor } from "./harness.mjs";
+import { launch, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 const xdotool = (...args) => run("/usr/bin/xdotool", args, { timeout: 10000 });
 const TITLE = "Save the last recording";
 
 // Answers the save dialog once it shows: Return keeps the proposed name, a path is typed over it,
-// null presses Escape. Keys go through XTest to the dialog, focused directly (no window manager).
+// null presses Escape. Keys go through XTest to the dialog, focused directly (no window manager);
+// it takes them in order, each acted on as it comes: nothing to wait for between them.
 async function answerDialog(answer) {
   const { stdout } = await waitFor(
     () => xdotool("search", "--onlyvisible", "--name", `^${TITLE}$`).catch(() => null),
     "the save dialog",
   );
   await xdotool("windowfocus", "--sync", stdout.trim().split("\n").pop());
-  await sleep(300);
   if (answer === null) return xdotool("key", "Escape");
   if (answer !== "") {
     await xdotool("key", "ctrl+a");
     await xdotool("type", "--delay", "20", answer);
-    await sleep(300);
   }
   return xdotool("key", "Return");
 }
@@ -49,7 +48,9 @@ test("the save dialog proposes a name in the home folder, saves where chosen, an
   try {
     await app.click("Settings", { within: "nav" });
     speakIntoMicrophone();
-    await sleep(1500);
+    // Until the tone has reached the pre-roll, there is nothing to save: try it somewhere else.
+    const scratch = path.join(app.appdata, "scratch.wav");
+    await waitFor(async () => "ok" in (await app.invoke("save_last_recording", { path: scratch })), "audio to save");
 
     await app.click(TITLE);
     await answerDialog("");
@@ -66,9 +67,15 @@ test("the save dialog proposes a name in the home folder, saves where chosen, an
     await waitFor(async () => (await settingsText(app)).includes(`Saved as ${chosen}`), "the chosen path on the page");
 
     const filesBefore = fs.readdirSync(app.appdata).length;
+    await app.watchCalls();
     await app.click(TITLE);
     await answerDialog(null);
-    await sleep(1000);
+    // Once the page has had the dialog's answer and done what follows from it: no save call.
+    const calls = await waitFor(async () => {
+      const made = await app.calls();
+      return made.find((call) => call.cmd === "choose_recording_path")?.settled && made;
+    }, "the page to take the cancel");
+    assert.deepEqual(calls.filter((call) => call.cmd === "save_last_recording"), []);
     assert.equal(fs.readdirSync(app.appdata).length, filesBefore);
     assert.deepEqual(recordings(home).filter((name) => !before.has(name)), []);
     const text = await settingsText(app);

@@ -8,7 +8,7 @@ import { test } from "node:test";
 
 import { Key } from "selenium-webdriver";
 
-import { focusWindow, launch, pressKeys, QUIET_SETTINGS, sleep, waitFor } from "./harness.mjs";
+import { focusWindow, launch, pressKeys, QUIET_SETTINGS, waitFor } from "./harness.mjs";
 
 const SETTINGS = { ...QUIET_SETTINGS, transform_hotkey: "Ctrl+Alt+T", transform_selection_enabled: true };
 
@@ -114,7 +114,7 @@ test("while a recorder listens Kavel's shortcuts are paused, and every way out r
       // What the title bar's close button asks for; the window hides to the tray.
       ["the window hidden", async () => {
         await app.invoke("plugin:window|close");
-        await sleep(500);
+        await waitFor(() => app.script(`return document.visibilityState === "hidden"`), "the page to see its window hidden");
         await app.invoke("show_settings");
         await focusWindow("Kavel");
       }],

@@ -8,7 +8,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { installModels } from "./fakes.mjs";
-import { launch, QUIET_SETTINGS, sleep, waitFor } from "./harness.mjs";
+import { launch, QUIET_SETTINGS, waitFor } from "./harness.mjs";
 import { capture, openView, pageProblems, settle, SIZES } from "./pages.mjs";
 
 const VIEWS = [
@@ -147,10 +147,8 @@ test("every overlay state shows its text, has named controls and no axe violatio
     }
     assert.deepEqual(problems, []);
     // Nobody clicks the overlay: its sound cues need a context that starts without a gesture.
-    const audio = await app.script(
-      `const context = new AudioContext(); return new Promise((done) => setTimeout(() => done(context.state), 500));`,
-    );
-    assert.equal(audio, "running");
+    await app.script(`window.__cues = new AudioContext();`);
+    await waitFor(async () => (await app.script(`return window.__cues.state`)) === "running", "an audio context running");
   } finally {
     await app.stop();
   }
@@ -197,10 +195,12 @@ test("Home: pause and a missing model are both said, the status follows the dict
     await waitFor(async () => (await app.script(`return document.querySelector('${entry} .item-text').textContent`)) === LONG_TEXT,
       "the whole entry");
 
-    // A switch says nothing in the toast: it shows its state itself.
+    // A switch says nothing in the toast: it shows its state itself. Its last step re-reads the
+    // settings, after any toast it would have shown.
+    const mark = app.outputMark();
     await app.click("Pause dictation");
     await waitFor(() => app.readSettings().is_paused === false, "the pause off in settings.json");
-    await sleep(500);
+    await app.waitForOutput("kavel: get_settings answered", { from: mark });
     assert.equal(await toastText(app), "");
 
     // With a model the status follows the dictation; cancelling is not the page's primary action.
