@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/internal/setup.h"
+#include "app/internal/setup_gate.h"
 #include "audio/audio.h"
 #include "auth/auth.h"
 #include "cloud_transcribe/cloud_transcribe.h"
