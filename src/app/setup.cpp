@@ -211,7 +211,8 @@ std::expected<void, std::string> setup_app(std::span<const std::string> args, Re
   close_setup_gate();
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
   // The calls of lower modules up to higher ones, each through its module's once-filled handle.
-  set_snippet_clipboard_reader([] { return read_clipboard_text(); });
+  (void)init_cleanup_app_handle({.read_clipboard = read_clipboard_text});
+  (void)init_settings_app_handle({.changed = tray_follow_settings});
   connect_capture_to_sessions();
   (void)init_profiles_app_handle({.shortcuts_changed = reregister_all_shortcuts});
   remove_interrupted_saves();

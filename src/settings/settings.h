@@ -223,15 +223,17 @@ struct SettingsSnapshot {
 };
 
 // Copies `guarded`, the value inside the lock; call it while holding the lock. Every change of
-// the record is taken as a snapshot, so the change listener below sees each one.
+// the record is taken as a snapshot, so the handle's `changed` below sees each one.
 SettingsSnapshot take_snapshot(const AppSettings& guarded);
 
-// Called with the record whenever a snapshot of a change is taken, in the order of the changes.
-// It runs while the settings lock is held: it must return quickly and never take that lock. One
-// listener for the process (the tray's pause item follows `is_paused` through it); installing
-// another replaces it, null removes it.
-using SettingsChangeListener = void (*)(const AppSettings& settings);
-void set_settings_change_listener(SettingsChangeListener listener);
+// The call up to the modules that follow the record (the tray's pause item follows `is_paused`):
+// filled once by set-up (the first handle wins), read without a lock. `changed` gets the record
+// whenever a snapshot of a change is taken, in the order of the changes. It runs while the
+// settings lock is held: it must return quickly and never take that lock.
+struct SettingsAppHandle {
+  void (*changed)(const AppSettings& settings) = nullptr;
+};
+bool init_settings_app_handle(const SettingsAppHandle& handle);
 
 // A stamp newer than every snapshot taken so far (for records saved outside the state).
 std::uint64_t next_settings_revision();
