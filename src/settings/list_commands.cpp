@@ -133,12 +133,12 @@ CommandResult delete_snippet_entry(SettingsState& state, const CommandArgs& args
 std::span<const CommandSpec> settings_list_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddDictionaryEntryArgs, add_dictionary_entry>},
-      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDictionaryEntryArgs, update_dictionary_entry>},
-      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteDictionaryEntryArgs, delete_dictionary_entry>},
-      {"add_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddSnippetEntryArgs, add_snippet_entry>},
-      {"update_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateSnippetEntryArgs, update_snippet_entry>},
-      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteSnippetEntryArgs, delete_snippet_entry>},
+      {"add_dictionary_entry", settings_state_registered, Exec::Sync, with_args<kAddDictionaryEntryArgs, add_dictionary_entry>},
+      {"update_dictionary_entry", settings_state_registered, Exec::Sync, with_args<kUpdateDictionaryEntryArgs, update_dictionary_entry>},
+      {"delete_dictionary_entry", settings_state_registered, Exec::Sync, with_args<kDeleteDictionaryEntryArgs, delete_dictionary_entry>},
+      {"add_snippet_entry", settings_state_registered, Exec::Sync, with_args<kAddSnippetEntryArgs, add_snippet_entry>},
+      {"update_snippet_entry", settings_state_registered, Exec::Sync, with_args<kUpdateSnippetEntryArgs, update_snippet_entry>},
+      {"delete_snippet_entry", settings_state_registered, Exec::Sync, with_args<kDeleteSnippetEntryArgs, delete_snippet_entry>},
   };
   // clang-format on
   return commands;

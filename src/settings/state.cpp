@@ -43,6 +43,8 @@ SettingsState* find_settings_state() {
   return slot != nullptr ? slot->get() : nullptr;
 }
 
+bool settings_state_registered() { return find_settings_state() != nullptr; }
+
 std::optional<AppSettings> settings_snapshot_or_none(SettingsState* state) {
   if (state == nullptr) return std::nullopt;
   auto guard = state->settings.lock();
