@@ -31,7 +31,6 @@
 #include "support/speech.h"
 #include "testmodels/whisper_model.h"
 #include "transcribe/transcribe.h"
-#include "transcribe/internal/whisper_engine.h"
 #include "model_paths/model_paths.h"
 
 #include "hotkey/x_keyboard.h"  // last: Xlib's macros

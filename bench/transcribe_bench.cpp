@@ -15,7 +15,6 @@
 #include "testmodels/whisper_model.h"
 #include "transcribe/transcribe.h"
 #include "platform/fake/control.h"
-#include "transcribe/internal/whisper_engine.h"
 #include "dictation/internal/worker.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/internal/setup.h"
+#include "app/internal/setup_gate.h"
 #include "audio/audio.h"
 #include "auth/auth.h"
 #include "cloud_transcribe/cloud_transcribe.h"
@@ -57,24 +57,12 @@ const std::unordered_map<std::string_view, const CommandSpec*>& command_index() 
   return index;
 }
 
-bool state_registered(StateKind kind) {
-  switch (kind) {
-    case StateKind::None: return true;
-    case StateKind::Settings: return find_settings_state() != nullptr;
-    case StateKind::Auth: return auth_state_registered();
-    case StateKind::Audio: return find_audio_state() != nullptr;
-  }
-  return false;
-}
-
 // The command reads its own declared arguments once it runs (core/command.h).
 CommandResult run_command(const CommandSpec& row, const IpcPayload& payload) {
-  const IpcArgs args{row.name, payload};
-  if (!state_registered(row.state)) {
+  if (row.ready != nullptr && !row.ready()) {
     return std::unexpected(fmt::format("state for key `state` of command `{}` is not registered", row.name));
   }
-  if (row.run_with_settings != nullptr) return row.run_with_settings(*find_settings_state(), args);
-  return row.run(args);
+  return row.run(IpcArgs{row.name, payload});
 }
 
 // Read-only questions whose answers rest only on what the set-up hook settles before the settings

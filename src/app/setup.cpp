@@ -3,8 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <deque>
-#include <mutex>
+#include <functional>
 
 #include "audio/audio.h"
 #include "auth/auth.h"
@@ -17,6 +16,7 @@
 #include "inject/inject.h"
 #include "app/internal/config.h"
 #include "app/internal/frontend.h"
+#include "app/internal/setup_gate.h"
 #include "app/internal/slots.h"
 #include "mcp/mcp.h"
 #include "platform/paths.h"
@@ -173,43 +173,6 @@ std::vector<std::string> deep_link_arguments(std::span<const std::string> args) 
 
 namespace {
 
-// Work that arrived while the set-up steps were still running. Open before set-up starts (tests
-// that drive commands without it) and once its last step has run.
-struct SetupGate {
-  std::mutex mutex;
-  bool running = false;
-  std::deque<std::move_only_function<void()>> waiting;
-};
-
-SetupGate& setup_gate() {
-  static SetupGate gate;
-  return gate;
-}
-
-void close_setup_gate() {
-  std::lock_guard lock(setup_gate().mutex);
-  setup_gate().running = true;
-}
-
-// Runs what waited, in order, then opens the gate; work that arrives while the queue drains goes
-// behind it rather than ahead.
-void open_setup_gate() {
-  SetupGate& gate = setup_gate();
-  for (;;) {
-    std::move_only_function<void()> next;
-    {
-      std::lock_guard lock(gate.mutex);
-      if (gate.waiting.empty()) {
-        gate.running = false;
-        return;
-      }
-      next = std::move(gate.waiting.front());
-      gate.waiting.pop_front();
-    }
-    next();
-  }
-}
-
 // The set-up after the settings window, step by step in order. While the settings window shows,
 // the steps wait until its page has loaded: they share the main thread with the window's web view,
 // and each would hold up the page's start for as long as it runs.
@@ -244,23 +207,12 @@ void finish_setup(std::vector<std::string> args, StartupCopies copies, SettingsS
 
 }  // namespace
 
-void run_when_set_up(std::move_only_function<void()> task) {
-  {
-    SetupGate& gate = setup_gate();
-    std::lock_guard lock(gate.mutex);
-    if (gate.running) {
-      gate.waiting.push_back(std::move(task));
-      return;
-    }
-  }
-  task();
-}
-
 std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest) {
   close_setup_gate();
   log_info(kLogTarget, "Configuring application windows, preferences, and hotkeys");
   // The calls of lower modules up to higher ones, each through its module's once-filled handle.
-  set_snippet_clipboard_reader([] { return read_clipboard_text(); });
+  (void)init_cleanup_app_handle({.read_clipboard = read_clipboard_text});
+  (void)init_settings_app_handle({.changed = tray_follow_settings});
   connect_capture_to_sessions();
   (void)init_profiles_app_handle({.shortcuts_changed = reregister_all_shortcuts});
   remove_interrupted_saves();

@@ -19,6 +19,7 @@
 #include "app/internal/env_file.h"
 #include "app/internal/second_instance.h"
 #include "app/internal/setup.h"
+#include "app/internal/setup_gate.h"
 #include "platform/shell_app.h"
 #include "profiles/profiles.h"
 #include "transcribe/transcribe.h"

@@ -38,6 +38,8 @@ struct AudioState;
 // The process-wide slot: registered once at start-up (a second call returns the first state).
 AudioState& register_audio_state();
 AudioState* find_audio_state();
+// Whether the state is registered: the readiness check of the recording commands' rows.
+bool audio_state_registered();
 
 // Opens the stream on `device_name` (absent or blank: the default device) unless the open stream
 // already serves exactly that name. On failure the recording switch is cleared and the engine is

@@ -207,12 +207,12 @@ std::expected<std::string, std::string> save_last_recording(AudioState& audio, c
 std::span<const CommandSpec> audio_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"list_input_devices", StateKind::Audio, Exec::Sync, cmd_list_input_devices},
-      {"start_recording", StateKind::Audio, Exec::Sync, with_args<kStartRecordingArgs, start_recording>},
-      {"stop_recording", StateKind::Audio, Exec::Sync, cmd_stop_recording},
-      {"save_last_recording", StateKind::Audio, Exec::Sync, with_args<kSaveRecordingArgs, save_recording>},
+      {"list_input_devices", audio_state_registered, Exec::Sync, cmd_list_input_devices},
+      {"start_recording", audio_state_registered, Exec::Sync, with_args<kStartRecordingArgs, start_recording>},
+      {"stop_recording", audio_state_registered, Exec::Sync, cmd_stop_recording},
+      {"save_last_recording", audio_state_registered, Exec::Sync, with_args<kSaveRecordingArgs, save_recording>},
       // Async: it waits for the user's answer in the save dialog.
-      {"choose_recording_path", StateKind::None, Exec::Async, cmd_choose_recording_path},
+      {"choose_recording_path", nullptr, Exec::Async, cmd_choose_recording_path},
   };
   // clang-format on
   return commands;

@@ -31,6 +31,8 @@ AudioState& register_audio_state() {
 
 AudioState* find_audio_state() { return audio_slot().get(); }
 
+bool audio_state_registered() { return find_audio_state() != nullptr; }
+
 std::vector<float> copy_preroll_tail(const PreRollBuffer& preroll) {
   const std::size_t n = std::min(preroll.ring.size(), kPrerollSeedSamples);
   return std::vector<float>(preroll.ring.end() - static_cast<std::ptrdiff_t>(n), preroll.ring.end());

@@ -119,15 +119,15 @@ CommandResult cmd_sign_out(const IpcArgs&) {
 std::span<const CommandSpec> auth_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"start_sign_in", StateKind::Auth, Exec::Sync, cmd_start_sign_in},
-      {"cancel_sign_in", StateKind::Auth, Exec::Sync, cmd_cancel_sign_in},
-      {"get_auth_state", StateKind::Auth, Exec::Sync, cmd_get_auth_state},
-      {"get_auth_status", StateKind::Auth, Exec::Sync, cmd_get_auth_status},
-      {"start_desktop_auth", StateKind::Auth, Exec::Sync, with_args<kDesktopAuthArgs, start_desktop_auth>},
-      {"open_external_url", StateKind::None, Exec::Sync, with_args<kUrlArgs, open_external_url>},
-      {"handle_deep_link", StateKind::None, Exec::Async, with_args<kUrlArgs, handle_deep_link>},
-      {"store_auth_tokens", StateKind::None, Exec::Async, with_args<kStoreTokensArgs, store_auth_tokens>},
-      {"sign_out", StateKind::Auth, Exec::Sync, cmd_sign_out},
+      {"start_sign_in", auth_state_registered, Exec::Sync, cmd_start_sign_in},
+      {"cancel_sign_in", auth_state_registered, Exec::Sync, cmd_cancel_sign_in},
+      {"get_auth_state", auth_state_registered, Exec::Sync, cmd_get_auth_state},
+      {"get_auth_status", auth_state_registered, Exec::Sync, cmd_get_auth_status},
+      {"start_desktop_auth", auth_state_registered, Exec::Sync, with_args<kDesktopAuthArgs, start_desktop_auth>},
+      {"open_external_url", nullptr, Exec::Sync, with_args<kUrlArgs, open_external_url>},
+      {"handle_deep_link", nullptr, Exec::Async, with_args<kUrlArgs, handle_deep_link>},
+      {"store_auth_tokens", nullptr, Exec::Async, with_args<kStoreTokensArgs, store_auth_tokens>},
+      {"sign_out", auth_state_registered, Exec::Sync, cmd_sign_out},
   };
   // clang-format on
   return commands;

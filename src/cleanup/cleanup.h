@@ -4,7 +4,7 @@
 // except the clipboard and clock a snippet's placeholders read.
 //
 // How to use it:
-//   set_snippet_clipboard_reader(reader);  // once at start-up, by the owner of the clipboard
+//   init_cleanup_app_handle({.read_clipboard = reader});  // once, by set-up
 //   bool dev = detect_dev_mode(settings, foreground_exe_name);
 //   CleanupOutcome outcome = cleanup_transcript(transcript, settings, dev);
 //   switch (outcome.kind) { Text: deliver outcome.text; Command: run outcome.command; DeleteThat: undo }
@@ -121,11 +121,14 @@ bool is_dev_tool_executable(std::string_view exe_name);
 
 // ---- snippets ----
 
-// The clipboard text for {clipboard} and {clip}; nullopt when there is none or it cannot be read.
-// The platform layer installs the real reader; until then (and in tests that set none) snippets
-// see an empty clipboard. Safe to call from any thread.
-using SnippetClipboardReader = std::function<std::optional<std::string>()>;
-void set_snippet_clipboard_reader(SnippetClipboardReader reader);
+// The call up to the clipboard, which lives above this module (inject): filled once by set-up
+// (the first handle wins), read without a lock. `read_clipboard` gives the text for {clipboard}
+// and {clip}, nullopt when there is none or it cannot be read; it may be called from any thread.
+// Without a handle snippets see an empty clipboard.
+struct CleanupAppHandle {
+  std::optional<std::string> (*read_clipboard)() = nullptr;
+};
+bool init_cleanup_app_handle(const CleanupAppHandle& handle);
 
 // ---- single stages other rewrites reuse ----
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 
 #include "cleanup/internal/patterns.h"
 #include "cleanup/internal/prose_util.h"
@@ -15,6 +14,7 @@
 #include "cleanup/internal/utilities.h"
 #include "cleanup/internal/words_util.h"
 #include "core/clock.h"
+#include "core/once_slot.h"
 #include "core/regex.h"
 #include "core/unicode.h"
 
@@ -27,24 +27,15 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"January", "February",
 constexpr std::array<std::string_view, 7> kWeekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                                            "Thursday", "Friday", "Saturday"};
 
-struct ClipboardSeam {
-  std::mutex mutex;
-  SnippetClipboardReader reader;
-};
-
-ClipboardSeam& clipboard_seam() {
-  static ClipboardSeam* const seam = new ClipboardSeam;  // never destroyed: detached threads may read it
-  return *seam;
+OnceSlot<CleanupAppHandle>& cleanup_app_handle_slot() {
+  static auto* slot = new OnceSlot<CleanupAppHandle>();  // never destroyed: detached threads may read it
+  return *slot;
 }
 
 std::string read_clipboard_text() {
-  SnippetClipboardReader reader;
-  {
-    std::lock_guard lock(clipboard_seam().mutex);
-    reader = clipboard_seam().reader;
-  }
-  if (!reader) return {};
-  return to_valid_utf8(reader().value_or(std::string{}));
+  const CleanupAppHandle* handle = cleanup_app_handle_slot().get();
+  if (handle == nullptr || handle->read_clipboard == nullptr) return {};
+  return to_valid_utf8(handle->read_clipboard().value_or(std::string{}));
 }
 
 std::string user_name() {
@@ -165,9 +156,6 @@ std::string apply_custom_dictionary(std::string text, std::span<const Dictionary
   return std::move(cued.text);
 }
 
-void set_snippet_clipboard_reader(SnippetClipboardReader reader) {
-  std::lock_guard lock(clipboard_seam().mutex);
-  clipboard_seam().reader = std::move(reader);
-}
+bool init_cleanup_app_handle(const CleanupAppHandle& handle) { return cleanup_app_handle_slot().set(handle); }
 
 }  // namespace kavel

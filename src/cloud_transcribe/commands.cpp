@@ -42,11 +42,11 @@ CommandResult cmd_list_cloud_engines(const IpcArgs&) {
 std::span<const CommandSpec> cloud_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"store_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderKeyArgs, store_key>},
-      {"delete_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderArgs, delete_key>},
-      {"has_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderArgs, has_key>},
-      {"list_cloud_engines", StateKind::None, Exec::Sync, cmd_list_cloud_engines},
-      {"validate_cloud_api_key", StateKind::None, Exec::Sync, with_args<kProviderKeyArgs, validate_key>},
+      {"store_cloud_api_key", nullptr, Exec::Sync, with_args<kProviderKeyArgs, store_key>},
+      {"delete_cloud_api_key", nullptr, Exec::Sync, with_args<kProviderArgs, delete_key>},
+      {"has_cloud_api_key", nullptr, Exec::Sync, with_args<kProviderArgs, has_key>},
+      {"list_cloud_engines", nullptr, Exec::Sync, cmd_list_cloud_engines},
+      {"validate_cloud_api_key", nullptr, Exec::Sync, with_args<kProviderKeyArgs, validate_key>},
   };
   // clang-format on
   return commands;

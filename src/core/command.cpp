@@ -58,11 +58,4 @@ CommandResult run_with_args(std::span<const ArgSpec> specs, const IpcArgs& args,
   return body(*values);
 }
 
-CommandResult run_with_args(std::span<const ArgSpec> specs, SettingsState& state, const IpcArgs& args,
-                            SettingsBody body) {
-  auto values = read_command_args(specs, args);
-  if (!values) return std::unexpected(std::move(values.error()));
-  return body(state, *values);
-}
-
 }  // namespace kavel

@@ -3,18 +3,20 @@
 // dispatcher (src/app/internal/commands.h) is built from those declarations.
 //
 // A command is a plain function
-//     CommandResult cmd_<name>(SettingsState& state, const IpcArgs& args)   (needs the settings)
-//     CommandResult cmd_<name>(const IpcArgs& args)                         (needs no settings)
+//     CommandResult cmd_<name>(const IpcArgs& args)
 // returning the reply value (JSON null, a boolean, a string, an object or an array; key order
 // kept) or the error text. Each module lists its commands in one table of CommandSpec
-// (`<module>_commands()`): name, the managed state it needs, how it runs, and the function.
+// (`<module>_commands()`): name, the check that the state it needs is registered (the module
+// that owns the state supplies it; none for a command that needs none), how it runs, and the
+// function. A module whose commands work on a state of its own gives them the state through an
+// adapter of its own (settings/settings.h: with_settings).
 //
 // A command with arguments declares them (ArgSpec, in reading order) beside its body, which
 // takes their values already read, and its table row names both; the row's function reads them
 // once, so the argument errors of all commands come from these declarations:
 //     constexpr ArgSpec kDeleteEntryArgs[] = {{"id", ArgKind::String}};
 //     CommandResult delete_entry(const CommandArgs& args) { ... args.string("id") ... }
-//     {"delete_entry", StateKind::None, Exec::Sync, with_args<kDeleteEntryArgs, delete_entry>},
+//     {"delete_entry", nullptr, Exec::Sync, with_args<kDeleteEntryArgs, delete_entry>},
 #include <any>
 #include <cstddef>
 #include <cstdint>
@@ -33,16 +35,12 @@
 
 namespace kavel {
 
-struct SettingsState;  // settings/settings.h
-
 using CommandReply = nlohmann::ordered_json;
 using CommandResult = std::expected<CommandReply, std::string>;
 
-using SettingsCommand = CommandResult (*)(SettingsState& state, const IpcArgs& args);
 using PlainCommand = CommandResult (*)(const IpcArgs& args);
-
-// The managed state a command needs registered before it runs (not read from JSON).
-enum class StateKind { None, Settings, Auth, Audio };
+// Whether the managed state a command needs (not read from JSON) is registered yet.
+using StateReady = bool (*)();
 // Sync commands run on the calling (main) thread; Async ones on the shell's async pool.
 enum class Exec { Sync, Async };
 enum class ArgKind { String, OptString, Bool, OptBool, OptF32, U64, Variant, F32Array, StringArray, Record };
@@ -145,31 +143,23 @@ class CommandArgs {
 JsonResult<CommandArgs> read_command_args(std::span<const ArgSpec> specs, const IpcArgs& args);
 
 using PlainBody = CommandResult (*)(const CommandArgs& args);
-using SettingsBody = CommandResult (*)(SettingsState& state, const CommandArgs& args);
 
 // Reads the declared arguments once and runs `body` with their values, or answers the first
 // argument error.
 CommandResult run_with_args(std::span<const ArgSpec> specs, const IpcArgs& args, PlainBody body);
-CommandResult run_with_args(std::span<const ArgSpec> specs, SettingsState& state, const IpcArgs& args,
-                            SettingsBody body);
 
 // The function of a table row whose command declares its arguments: reads `Specs` and runs
-// `Body` with their values (a body that takes the settings goes in the row's run_with_settings).
+// `Body` with their values.
 template <const auto& Specs, PlainBody Body>
 CommandResult with_args(const IpcArgs& args) {
   return run_with_args(Specs, args, Body);
 }
-template <const auto& Specs, SettingsBody Body>
-CommandResult with_args(SettingsState& state, const IpcArgs& args) {
-  return run_with_args(Specs, state, args, Body);
-}
 
 struct CommandSpec {
   std::string_view name;
-  StateKind state = StateKind::None;
+  StateReady ready = nullptr;  // none: the command needs no managed state
   Exec exec = Exec::Sync;
-  PlainCommand run = nullptr;                   // exactly one of the two is set
-  SettingsCommand run_with_settings = nullptr;
+  PlainCommand run = nullptr;
 };
 
 }  // namespace kavel

@@ -25,7 +25,7 @@ CommandResult transcribe_audio(const CommandArgs& args) {
 std::span<const CommandSpec> dictation_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"trigger_transcribe_audio", StateKind::None, Exec::Sync, with_args<kTranscribeAudioArgs, transcribe_audio>},
+      {"trigger_transcribe_audio", nullptr, Exec::Sync, with_args<kTranscribeAudioArgs, transcribe_audio>},
   };
   // clang-format on
   return commands;

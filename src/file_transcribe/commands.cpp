@@ -148,11 +148,11 @@ CommandResult cmd_clear_completed_file_jobs(const IpcArgs&) {
 std::span<const CommandSpec> file_transcribe_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"queue_audio_files", StateKind::None, Exec::Sync, with_args<kFilePathsArgs, queue_audio_files>},
-      {"get_audio_file_jobs", StateKind::None, Exec::Sync, cmd_get_audio_file_jobs},
-      {"cancel_audio_file_job", StateKind::None, Exec::Sync, with_args<kFileIdArgs, cancel_audio_file_job>},
-      {"clear_completed_file_jobs", StateKind::None, Exec::Sync, cmd_clear_completed_file_jobs},
-      {"delete_audio_file_job", StateKind::None, Exec::Sync, with_args<kFileIdArgs, delete_audio_file_job>},
+      {"queue_audio_files", nullptr, Exec::Sync, with_args<kFilePathsArgs, queue_audio_files>},
+      {"get_audio_file_jobs", nullptr, Exec::Sync, cmd_get_audio_file_jobs},
+      {"cancel_audio_file_job", nullptr, Exec::Sync, with_args<kFileIdArgs, cancel_audio_file_job>},
+      {"clear_completed_file_jobs", nullptr, Exec::Sync, cmd_clear_completed_file_jobs},
+      {"delete_audio_file_job", nullptr, Exec::Sync, with_args<kFileIdArgs, delete_audio_file_job>},
   };
   // clang-format on
   return commands;

@@ -243,9 +243,9 @@ CommandResult delete_history_entry(const CommandArgs& args) {
 std::span<const CommandSpec> history_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_history", StateKind::None, Exec::Sync, cmd_get_history},
-      {"clear_history", StateKind::None, Exec::Sync, cmd_clear_history},
-      {"delete_history_entry", StateKind::None, Exec::Sync, with_args<kDeleteEntryArgs, delete_history_entry>},
+      {"get_history", nullptr, Exec::Sync, cmd_get_history},
+      {"clear_history", nullptr, Exec::Sync, cmd_clear_history},
+      {"delete_history_entry", nullptr, Exec::Sync, with_args<kDeleteEntryArgs, delete_history_entry>},
   };
   // clang-format on
   return commands;

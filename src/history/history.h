@@ -24,6 +24,8 @@
 
 namespace kavel {
 
+struct SettingsState;  // settings/settings.h
+
 struct HistoryEntry {
   std::string id;              // "hist-" and the creation time in Unix milliseconds
   std::string text;            // trimmed

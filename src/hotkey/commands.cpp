@@ -47,12 +47,12 @@ CommandResult cmd_resume_shortcuts(const IpcArgs&) {
 std::span<const CommandSpec> hotkey_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"update_transform_hotkey", StateKind::Settings, Exec::Sync, nullptr, with_args<kTransformHotkeyArgs, update_transform_hotkey>},
-      {"update_hotkey", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateHotkeyArgs, update_hotkey>},
-      {"cancel_dictation", StateKind::None, Exec::Sync, cmd_cancel_dictation},
-      {"check_shortcut", StateKind::Settings, Exec::Sync, nullptr, with_args<kCheckShortcutArgs, check_shortcut>},
-      {"pause_shortcuts", StateKind::None, Exec::Sync, cmd_pause_shortcuts},
-      {"resume_shortcuts", StateKind::None, Exec::Sync, cmd_resume_shortcuts},
+      {"update_transform_hotkey", settings_state_registered, Exec::Sync, with_args<kTransformHotkeyArgs, update_transform_hotkey>},
+      {"update_hotkey", settings_state_registered, Exec::Sync, with_args<kUpdateHotkeyArgs, update_hotkey>},
+      {"cancel_dictation", nullptr, Exec::Sync, cmd_cancel_dictation},
+      {"check_shortcut", settings_state_registered, Exec::Sync, with_args<kCheckShortcutArgs, check_shortcut>},
+      {"pause_shortcuts", nullptr, Exec::Sync, cmd_pause_shortcuts},
+      {"resume_shortcuts", nullptr, Exec::Sync, cmd_resume_shortcuts},
   };
   // clang-format on
   return commands;

@@ -28,8 +28,8 @@ CommandResult cmd_unload_llm(const IpcArgs&) {
 std::span<const CommandSpec> llm_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_llm_status", StateKind::None, Exec::Sync, with_args<kLlmStatusArgs, llm_status>},
-      {"unload_llm", StateKind::None, Exec::Sync, cmd_unload_llm},
+      {"get_llm_status", nullptr, Exec::Sync, with_args<kLlmStatusArgs, llm_status>},
+      {"unload_llm", nullptr, Exec::Sync, cmd_unload_llm},
   };
   // clang-format on
   return commands;

@@ -33,7 +33,7 @@ CommandResult update_smart_cleanup(SettingsState& state, const CommandArgs& args
 std::span<const CommandSpec> llm_settings_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"update_smart_cleanup", StateKind::Settings, Exec::Sync, nullptr, with_args<kSmartCleanupArgs, update_smart_cleanup>},
+      {"update_smart_cleanup", settings_state_registered, Exec::Sync, with_args<kSmartCleanupArgs, update_smart_cleanup>},
   };
   // clang-format on
   return commands;

@@ -100,10 +100,10 @@ CommandResult cmd_regenerate_mcp_token_cmd(const IpcArgs&) {
 std::span<const CommandSpec> mcp_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_mcp_server_info", StateKind::None, Exec::Sync, cmd_get_mcp_server_info},
-      {"toggle_mcp_server", StateKind::None, Exec::Sync, with_args<kToggleServerArgs, toggle_mcp_server>},
-      {"regenerate_mcp_token_cmd", StateKind::None, Exec::Sync, cmd_regenerate_mcp_token_cmd},
-      {"update_mcp_port", StateKind::Settings, Exec::Sync, nullptr, with_args<kPortArgs, update_mcp_port>},
+      {"get_mcp_server_info", nullptr, Exec::Sync, cmd_get_mcp_server_info},
+      {"toggle_mcp_server", nullptr, Exec::Sync, with_args<kToggleServerArgs, toggle_mcp_server>},
+      {"regenerate_mcp_token_cmd", nullptr, Exec::Sync, cmd_regenerate_mcp_token_cmd},
+      {"update_mcp_port", settings_state_registered, Exec::Sync, with_args<kPortArgs, update_mcp_port>},
   };
   // clang-format on
   return commands;

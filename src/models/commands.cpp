@@ -187,11 +187,11 @@ CommandResult cmd_list_available_models(const IpcArgs&) {
 std::span<const CommandSpec> models_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"list_available_models", StateKind::None, Exec::Sync, cmd_list_available_models},
-      {"start_model_download", StateKind::None, Exec::Sync, with_args<kModelIdArgs, start_model_download>},
-      {"pause_model_download", StateKind::None, Exec::Sync, with_args<kModelIdArgs, pause_model_download>},
-      {"cancel_model_download", StateKind::None, Exec::Sync, with_args<kModelIdArgs, cancel_model_download>},
-      {"delete_model", StateKind::None, Exec::Sync, with_args<kModelIdArgs, delete_model>},
+      {"list_available_models", nullptr, Exec::Sync, cmd_list_available_models},
+      {"start_model_download", nullptr, Exec::Sync, with_args<kModelIdArgs, start_model_download>},
+      {"pause_model_download", nullptr, Exec::Sync, with_args<kModelIdArgs, pause_model_download>},
+      {"cancel_model_download", nullptr, Exec::Sync, with_args<kModelIdArgs, cancel_model_download>},
+      {"delete_model", nullptr, Exec::Sync, with_args<kModelIdArgs, delete_model>},
   };
   // clang-format on
   return commands;

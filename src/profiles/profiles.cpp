@@ -215,14 +215,14 @@ bool init_profiles_app_handle(const ProfilesAppHandle& handle) { return profiles
 std::span<const CommandSpec> profiles_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_focused_app", StateKind::None, Exec::Sync, cmd_get_focused_app},
-      {"get_focused_window_title_cmd", StateKind::None, Exec::Sync, cmd_get_focused_window_title_cmd},
-      {"get_app_profile_presets", StateKind::None, Exec::Sync, cmd_get_app_profile_presets},
-      {"save_app_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kSaveAppProfileArgs, save_app_profile>},
-      {"delete_app_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kIdArgs, delete_app_profile>},
-      {"save_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kSaveCleanupProfileArgs, save_cleanup_profile>},
-      {"delete_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kIdArgs, delete_cleanup_profile>},
-      {"set_active_cleanup_profile", StateKind::Settings, Exec::Sync, nullptr, with_args<kActiveProfileArgs, set_active_cleanup_profile>},
+      {"get_focused_app", nullptr, Exec::Sync, cmd_get_focused_app},
+      {"get_focused_window_title_cmd", nullptr, Exec::Sync, cmd_get_focused_window_title_cmd},
+      {"get_app_profile_presets", nullptr, Exec::Sync, cmd_get_app_profile_presets},
+      {"save_app_profile", settings_state_registered, Exec::Sync, with_args<kSaveAppProfileArgs, save_app_profile>},
+      {"delete_app_profile", settings_state_registered, Exec::Sync, with_args<kIdArgs, delete_app_profile>},
+      {"save_cleanup_profile", settings_state_registered, Exec::Sync, with_args<kSaveCleanupProfileArgs, save_cleanup_profile>},
+      {"delete_cleanup_profile", settings_state_registered, Exec::Sync, with_args<kIdArgs, delete_cleanup_profile>},
+      {"set_active_cleanup_profile", settings_state_registered, Exec::Sync, with_args<kActiveProfileArgs, set_active_cleanup_profile>},
   };
   // clang-format on
   return commands;

@@ -114,14 +114,14 @@ CommandResult update_punctuation_density_setting(SettingsState& state, const Com
 std::span<const CommandSpec> settings_formatting_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"update_overlay_style", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateOverlayStyleArgs, update_overlay_style>},
-      {"update_overlay_theme", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateOverlayThemeArgs, update_overlay_theme>},
-      {"update_overlay_show_timer", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateOverlayShowTimerArgs, update_overlay_show_timer>},
-      {"update_whisper_mode", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateWhisperModeArgs, update_whisper_mode>},
-      {"update_transform_settings", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateTransformSettingsArgs, update_transform_settings>},
-      {"update_developer_settings", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDeveloperSettingsArgs, update_developer_settings>},
-      {"update_translation_settings", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateTranslationSettingsArgs, update_translation_settings>},
-      {"update_punctuation_density_setting", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdatePunctuationDensitySettingArgs, update_punctuation_density_setting>},
+      {"update_overlay_style", settings_state_registered, Exec::Sync, with_args<kUpdateOverlayStyleArgs, update_overlay_style>},
+      {"update_overlay_theme", settings_state_registered, Exec::Sync, with_args<kUpdateOverlayThemeArgs, update_overlay_theme>},
+      {"update_overlay_show_timer", settings_state_registered, Exec::Sync, with_args<kUpdateOverlayShowTimerArgs, update_overlay_show_timer>},
+      {"update_whisper_mode", settings_state_registered, Exec::Sync, with_args<kUpdateWhisperModeArgs, update_whisper_mode>},
+      {"update_transform_settings", settings_state_registered, Exec::Sync, with_args<kUpdateTransformSettingsArgs, update_transform_settings>},
+      {"update_developer_settings", settings_state_registered, Exec::Sync, with_args<kUpdateDeveloperSettingsArgs, update_developer_settings>},
+      {"update_translation_settings", settings_state_registered, Exec::Sync, with_args<kUpdateTranslationSettingsArgs, update_translation_settings>},
+      {"update_punctuation_density_setting", settings_state_registered, Exec::Sync, with_args<kUpdatePunctuationDensitySettingArgs, update_punctuation_density_setting>},
   };
   // clang-format on
   return commands;

@@ -125,12 +125,12 @@ CommandResult delete_entry(SettingsState& state, const CommandArgs& args) {
 std::span<const CommandSpec> settings_list_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"add_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddEntryArgs<kDictionary>, add_entry<kDictionary>>},
-      {"update_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateEntryArgs<kDictionary>, update_entry<kDictionary>>},
-      {"delete_dictionary_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteEntryArgs, delete_entry<kDictionary>>},
-      {"add_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kAddEntryArgs<kSnippets>, add_entry<kSnippets>>},
-      {"update_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateEntryArgs<kSnippets>, update_entry<kSnippets>>},
-      {"delete_snippet_entry", StateKind::Settings, Exec::Sync, nullptr, with_args<kDeleteEntryArgs, delete_entry<kSnippets>>},
+      {"add_dictionary_entry", settings_state_registered, Exec::Sync, with_args<kAddEntryArgs<kDictionary>, add_entry<kDictionary>>},
+      {"update_dictionary_entry", settings_state_registered, Exec::Sync, with_args<kUpdateEntryArgs<kDictionary>, update_entry<kDictionary>>},
+      {"delete_dictionary_entry", settings_state_registered, Exec::Sync, with_args<kDeleteEntryArgs, delete_entry<kDictionary>>},
+      {"add_snippet_entry", settings_state_registered, Exec::Sync, with_args<kAddEntryArgs<kSnippets>, add_entry<kSnippets>>},
+      {"update_snippet_entry", settings_state_registered, Exec::Sync, with_args<kUpdateEntryArgs<kSnippets>, update_entry<kSnippets>>},
+      {"delete_snippet_entry", settings_state_registered, Exec::Sync, with_args<kDeleteEntryArgs, delete_entry<kSnippets>>},
   };
   // clang-format on
   return commands;

@@ -155,18 +155,18 @@ CommandResult cmd_is_autostart_enabled(const IpcArgs&) {
 std::span<const CommandSpec> settings_preference_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands{
-      {"get_settings", StateKind::Settings, Exec::Sync, nullptr, cmd_get_settings},
-      {"update_dictation_mode", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateDictationModeArgs, update_dictation_mode>},
-      {"update_mic_device", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateMicDeviceArgs, update_mic_device>},
-      {"update_inference_engine", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateInferenceEngineArgs, update_inference_engine>},
-      {"toggle_pause", StateKind::Settings, Exec::Sync, nullptr, cmd_toggle_pause},
-      {"update_injection_method", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateInjectionMethodArgs, update_injection_method>},
-      {"complete_onboarding", StateKind::Settings, Exec::Sync, nullptr, cmd_complete_onboarding},
-      {"reset_onboarding", StateKind::Settings, Exec::Sync, nullptr, cmd_reset_onboarding},
-      {"is_autostart_enabled", StateKind::None, Exec::Sync, cmd_is_autostart_enabled},
-      {"set_autostart", StateKind::Settings, Exec::Sync, nullptr, with_args<kSetAutostartArgs, set_autostart>},
-      {"update_cleanup_toggles", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateCleanupTogglesArgs, update_cleanup_toggles>},
-      {"update_language", StateKind::Settings, Exec::Sync, nullptr, with_args<kUpdateLanguageArgs, update_language>},
+      {"get_settings", settings_state_registered, Exec::Sync, with_settings<cmd_get_settings>},
+      {"update_dictation_mode", settings_state_registered, Exec::Sync, with_args<kUpdateDictationModeArgs, update_dictation_mode>},
+      {"update_mic_device", settings_state_registered, Exec::Sync, with_args<kUpdateMicDeviceArgs, update_mic_device>},
+      {"update_inference_engine", settings_state_registered, Exec::Sync, with_args<kUpdateInferenceEngineArgs, update_inference_engine>},
+      {"toggle_pause", settings_state_registered, Exec::Sync, with_settings<cmd_toggle_pause>},
+      {"update_injection_method", settings_state_registered, Exec::Sync, with_args<kUpdateInjectionMethodArgs, update_injection_method>},
+      {"complete_onboarding", settings_state_registered, Exec::Sync, with_settings<cmd_complete_onboarding>},
+      {"reset_onboarding", settings_state_registered, Exec::Sync, with_settings<cmd_reset_onboarding>},
+      {"is_autostart_enabled", nullptr, Exec::Sync, cmd_is_autostart_enabled},
+      {"set_autostart", settings_state_registered, Exec::Sync, with_args<kSetAutostartArgs, set_autostart>},
+      {"update_cleanup_toggles", settings_state_registered, Exec::Sync, with_args<kUpdateCleanupTogglesArgs, update_cleanup_toggles>},
+      {"update_language", settings_state_registered, Exec::Sync, with_args<kUpdateLanguageArgs, update_language>},
   };
   // clang-format on
   return commands;

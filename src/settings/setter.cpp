@@ -4,6 +4,13 @@
 
 namespace kavel {
 
+CommandResult run_with_args(std::span<const ArgSpec> specs, SettingsState& state, const IpcArgs& args,
+                            SettingsBody body) {
+  auto values = read_command_args(specs, args);
+  if (!values) return std::unexpected(std::move(values.error()));
+  return body(state, *values);
+}
+
 CommandResult save_and_reply(const SettingsSnapshot& snapshot, CommandReply reply) {
   if (auto saved = save_settings(snapshot); !saved) return std::unexpected(std::move(saved.error()));
   return reply;

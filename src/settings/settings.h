@@ -220,15 +220,17 @@ struct SettingsSnapshot {
 };
 
 // Copies `guarded`, the value inside the lock; call it while holding the lock. Every change of
-// the record is taken as a snapshot, so the change listener below sees each one.
+// the record is taken as a snapshot, so the handle's `changed` below sees each one.
 SettingsSnapshot take_snapshot(const AppSettings& guarded);
 
-// Called with the record whenever a snapshot of a change is taken, in the order of the changes.
-// It runs while the settings lock is held: it must return quickly and never take that lock. One
-// listener for the process (the tray's pause item follows `is_paused` through it); installing
-// another replaces it, null removes it.
-using SettingsChangeListener = void (*)(const AppSettings& settings);
-void set_settings_change_listener(SettingsChangeListener listener);
+// The call up to the modules that follow the record (the tray's pause item follows `is_paused`):
+// filled once by set-up (the first handle wins), read without a lock. `changed` gets the record
+// whenever a snapshot of a change is taken, in the order of the changes. It runs while the
+// settings lock is held: it must return quickly and never take that lock.
+struct SettingsAppHandle {
+  void (*changed)(const AppSettings& settings) = nullptr;
+};
+bool init_settings_app_handle(const SettingsAppHandle& handle);
 
 // A stamp newer than every snapshot taken so far (for records saved outside the state).
 std::uint64_t next_settings_revision();
@@ -296,6 +298,28 @@ std::expected<void, std::string> emit_settings_updated(AppSettings settings);
 // Building blocks of the setter commands, shared by every module that declares commands which
 // change AppSettings (settings, profiles, transcribe, hotkey, window, llm).
 
+// A settings command works on the registered state: its body takes the state, and its table row
+// holds with_settings<body> (or with_args<Specs, body> for a body that takes its declared
+// arguments) and the readiness check settings_state_registered, so the dispatcher runs it only
+// once the state is there:
+//     {"toggle_pause", settings_state_registered, Exec::Sync, with_settings<cmd_toggle_pause>},
+using SettingsCommand = CommandResult (*)(SettingsState& state, const IpcArgs& args);
+using SettingsBody = CommandResult (*)(SettingsState& state, const CommandArgs& args);
+
+bool settings_state_registered();
+
+CommandResult run_with_args(std::span<const ArgSpec> specs, SettingsState& state, const IpcArgs& args,
+                            SettingsBody body);
+
+template <SettingsCommand Command>
+CommandResult with_settings(const IpcArgs& args) {
+  return Command(*find_settings_state(), args);
+}
+template <const auto& Specs, SettingsBody Body>
+CommandResult with_args(const IpcArgs& args) {
+  return run_with_args(Specs, *find_settings_state(), args, Body);
+}
+
 // Saves the snapshot and answers `reply`, or the save's error text.
 CommandResult save_and_reply(const SettingsSnapshot& snapshot, CommandReply reply = nullptr);
 
@@ -344,7 +368,8 @@ template <const auto& Setters>
 std::vector<CommandSpec> flag_setter_commands() {
   return []<std::size_t... Index>(std::index_sequence<Index...>) {
     return std::vector<CommandSpec>{
-        CommandSpec{Setters[Index].command, StateKind::Settings, Exec::Sync, nullptr, run_flag_setter<Setters, Index>}...};
+        CommandSpec{Setters[Index].command, settings_state_registered, Exec::Sync,
+                    with_settings<run_flag_setter<Setters, Index>>}...};
   }(std::make_index_sequence<std::size(Setters)>{});
 }
 

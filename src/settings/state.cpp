@@ -9,7 +9,11 @@ namespace kavel {
 namespace {
 
 std::atomic<std::uint64_t> g_last_revision{0};
-std::atomic<SettingsChangeListener> g_change_listener{nullptr};
+
+OnceSlot<SettingsAppHandle>& settings_app_handle_slot() {
+  static auto* slot = new OnceSlot<SettingsAppHandle>();
+  return *slot;
+}
 
 OnceSlot<std::unique_ptr<SettingsState>>& state_slot() {
   static OnceSlot<std::unique_ptr<SettingsState>> slot;
@@ -21,12 +25,13 @@ OnceSlot<std::unique_ptr<SettingsState>>& state_slot() {
 std::uint64_t next_settings_revision() { return g_last_revision.fetch_add(1) + 1; }
 
 SettingsSnapshot take_snapshot(const AppSettings& guarded) {
-  if (auto listener = g_change_listener.load()) listener(guarded);
+  const SettingsAppHandle* handle = settings_app_handle_slot().get();
+  if (handle != nullptr && handle->changed != nullptr) handle->changed(guarded);
   // Stamped while the lock is held, so stamps follow the order in which the lock was taken.
   return {clone_settings(guarded), next_settings_revision()};
 }
 
-void set_settings_change_listener(SettingsChangeListener listener) { g_change_listener.store(listener); }
+bool init_settings_app_handle(const SettingsAppHandle& handle) { return settings_app_handle_slot().set(handle); }
 
 SettingsState& register_settings_state(AppSettings initial) {
   state_slot().set(std::make_unique<SettingsState>(std::move(initial)));
@@ -37,6 +42,8 @@ SettingsState* find_settings_state() {
   auto* slot = state_slot().get();
   return slot != nullptr ? slot->get() : nullptr;
 }
+
+bool settings_state_registered() { return find_settings_state() != nullptr; }
 
 std::optional<AppSettings> settings_snapshot_or_none(SettingsState* state) {
   if (state == nullptr) return std::nullopt;

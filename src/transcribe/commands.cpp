@@ -70,13 +70,13 @@ std::span<const CommandSpec> transcribe_commands() {
   // clang-format off
   static const std::vector<CommandSpec> commands = [] {
     std::vector<CommandSpec> rows{
-      {"get_process_memory", StateKind::None, Exec::Sync, cmd_get_process_memory},
-      {"get_gpu_backends", StateKind::None, Exec::Sync, cmd_get_gpu_backends},
-      {"unload_model", StateKind::None, Exec::Sync, cmd_unload_model},
-      {"get_speech_model_status", StateKind::None, Exec::Sync, cmd_get_speech_model_status},
-      {"trim_working_set", StateKind::None, Exec::Sync, cmd_trim_working_set},
-      {"update_idle_timeout", StateKind::None, Exec::Sync, with_args<kIdleTimeoutArgs, set_idle_timeout>},
-      {"set_active_model", StateKind::Settings, Exec::Sync, nullptr, with_args<kSetActiveModelArgs, set_active_model>},
+      {"get_process_memory", nullptr, Exec::Sync, cmd_get_process_memory},
+      {"get_gpu_backends", nullptr, Exec::Sync, cmd_get_gpu_backends},
+      {"unload_model", nullptr, Exec::Sync, cmd_unload_model},
+      {"get_speech_model_status", nullptr, Exec::Sync, cmd_get_speech_model_status},
+      {"trim_working_set", nullptr, Exec::Sync, cmd_trim_working_set},
+      {"update_idle_timeout", nullptr, Exec::Sync, with_args<kIdleTimeoutArgs, set_idle_timeout>},
+      {"set_active_model", settings_state_registered, Exec::Sync, with_args<kSetActiveModelArgs, set_active_model>},
     };
     for (auto& row : flag_setter_commands<kTranscribeFlags>()) rows.push_back(std::move(row));
     return rows;

@@ -9,6 +9,7 @@
 //   install_engine_log_routing();              // once at start-up: whisper.cpp's log to ours
 //
 // Every call may come from any thread. Log target "kavel_lib::transcribe".
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -69,6 +70,13 @@ std::expected<std::string, std::string> transcribe_with_whisper(std::span<const 
                                                                 const std::filesystem::path& model_path,
                                                                 std::optional<std::string_view> language);
 
+// The local engine on a whole recording: the soft-speech gain, and for a recording longer than
+// 24 s a cut into pieces at voice pauses, so no recognition sees more than 24 s of audio. The
+// transcript of the whole recording, or the first recognition error.
+std::expected<std::string, std::string> run_local_transcription(std::span<const float> samples,
+                                                                const std::filesystem::path& model_path,
+                                                                std::optional<std::string_view> language);
+
 // Whether a failed run had no model to work with, told apart by the error texts above: the file
 // is missing (also after the fallback to the default model), or no model file could be loaded.
 enum class WhisperFailure { MissingModel, UnloadableModel, Other };
@@ -90,6 +98,15 @@ double process_working_set_mb();
 // application's logging facade, under the targets kavel_lib::whisper, kavel_lib::llama and
 // kavel_lib::ggml, instead of straight to standard error.
 void install_engine_log_routing();
+
+// ---- Measuring (developer tools and benchmarks) ----
+
+// Fixes the decoding thread count for developer tools that compare thread counts; none restores
+// the count derived from the processor cores.
+void set_whisper_thread_override(std::optional<int> threads);
+
+// Total time this process has spent inside whisper_full, for measuring the cost around it.
+std::chrono::nanoseconds whisper_inference_time_total();
 
 // ---- Commands ----
 

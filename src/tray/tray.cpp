@@ -16,14 +16,9 @@ constexpr std::string_view kPauseItem = "pause_resume";
 
 std::string pause_item_text(bool paused) { return paused ? "Resume Dictation" : "Pause Dictation"; }
 
-// The pause item says what choosing it will do. Whatever changes `is_paused` (this item, the
-// page's switch, a spoken command) passes through the settings' change listener.
+// The pause item says what choosing it will do; it follows `is_paused` once the icon exists.
+std::atomic<bool> g_created{false};
 std::atomic<bool> g_shown_paused{false};
-
-void follow_pause_state(const AppSettings& settings) {
-  if (g_shown_paused.exchange(settings.is_paused) == settings.is_paused) return;
-  platform::set_tray_menu_item_text(std::string(kPauseItem), pause_item_text(settings.is_paused));
-}
 
 void show_and_focus_settings() {
   if (!platform::window_exists(kSettingsWindow)) return;
@@ -68,9 +63,14 @@ std::expected<void, std::string> create_tray() {
   auto created = platform::create_tray_icon(
       std::move(spec), [](const std::string& id) { on_tray_menu_event(id); }, on_tray_icon_event);
   if (!created) return std::unexpected(created.error());
-  set_settings_change_listener(follow_pause_state);
+  g_created.store(true);
   log_info(kTrayLogTarget, "System tray initialized successfully");
   return {};
+}
+
+void tray_follow_settings(const AppSettings& settings) {
+  if (!g_created.load() || g_shown_paused.exchange(settings.is_paused) == settings.is_paused) return;
+  platform::set_tray_menu_item_text(std::string(kPauseItem), pause_item_text(settings.is_paused));
 }
 
 void on_tray_icon_event(const platform::TrayIconEvent& event) {

@@ -31,11 +31,11 @@ CommandResult update_overlay_position(SettingsState& state, const CommandArgs& a
 
 std::span<const CommandSpec> window_commands() {
   static const std::vector<CommandSpec> commands{
-      {"show_settings", StateKind::None, Exec::Sync, cmd_show_settings},
-      {"hide_settings", StateKind::None, Exec::Sync, cmd_hide_settings},
-      {"show_overlay", StateKind::None, Exec::Sync, cmd_show_overlay},
-      {"hide_overlay", StateKind::None, Exec::Sync, cmd_hide_overlay},
-      {"update_overlay_position", StateKind::Settings, Exec::Sync, nullptr, with_args<kOverlayPositionArgs, update_overlay_position>},
+      {"show_settings", nullptr, Exec::Sync, cmd_show_settings},
+      {"hide_settings", nullptr, Exec::Sync, cmd_hide_settings},
+      {"show_overlay", nullptr, Exec::Sync, cmd_show_overlay},
+      {"hide_overlay", nullptr, Exec::Sync, cmd_hide_overlay},
+      {"update_overlay_position", settings_state_registered, Exec::Sync, with_args<kOverlayPositionArgs, update_overlay_position>},
   };
   return commands;
 }

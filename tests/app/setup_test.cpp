@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "cleanup/cleanup.h"
 #include "core/log.h"
 #include "hotkey/hotkey.h"
+#include "inject/inject.h"
 #include "app/internal/commands.h"
 #include "app/internal/slots.h"
 #include "mcp/mcp.h"
@@ -109,6 +111,26 @@ TEST_F(SetupHook, RunsItsStepsInOrderAndLogsWhatDidNotStart) {
   EXPECT_EQ(main_thread_lines.front(), "Configuring application windows, preferences, and hotkeys");
   EXPECT_EQ(wait_for_messages(logs, "Failed to handle cold-start deep link: ", 2).size(), 2u);
   EXPECT_EQ(wait_for_messages(logs, "Transcription worker thread ready", 1).size(), 1u);
+}
+
+// Set-up fills the lower modules' handles up: snippets read the clipboard, and the tray's pause
+// item follows the pause however it was switched. Each is filled once, and set-up's is the one.
+TEST_F(SetupHook, HandsSnippetsTheClipboardAndThePauseItemTheSettingsChanges) {
+  ASSERT_TRUE(kavel::setup_app(Args{"kavel"}));
+  EXPECT_FALSE(kavel::init_cleanup_app_handle({}));
+  EXPECT_FALSE(kavel::init_settings_app_handle({}));
+
+  ASSERT_TRUE(kavel::set_clipboard_text("Copied 7"));
+  kavel::AppSettings settings = kavel::default_settings();
+  settings.snippets = {{"s1", "paste clip", "[{clipboard}]"}};
+  EXPECT_THAT(kavel::cleanup_transcript("paste clip", settings, false).text, testing::HasSubstr("Copied 7"));
+
+  kavel::SettingsState* state = kavel::find_settings_state();
+  ASSERT_NE(state, nullptr);
+  const bool paused = kavel::settings_snapshot_or_none(state)->is_paused;
+  const kavel::IpcPayload no_arguments = nlohmann::json::object();
+  ASSERT_TRUE(kavel::cmd_toggle_pause(*state, kavel::IpcArgs{"toggle_pause", no_arguments}));
+  EXPECT_EQ(fake::created_tray()->menu[1].text, paused ? "Pause Dictation" : "Resume Dictation");
 }
 
 TEST_F(SetupHook, WhenIdleTheSettingsWindowIsShownFirstAndTheRestFollowsFromTheMainThread) {

@@ -24,6 +24,22 @@ kavel::WallClock::time_point utc(std::int64_t unix_seconds) {
 
 constexpr std::int64_t kSaturdayEvening = 1772917500;  // 2026-03-07 21:05:00 UTC
 
+// The clipboard cleanup reads through its handle. The handle is filled once per process, so every
+// test installs this same one and sets the text and the count itself.
+struct FakeClipboard {
+  std::optional<std::string> text;
+  int reads = 0;
+};
+FakeClipboard& fake_clipboard() {
+  static FakeClipboard clipboard;
+  static const bool installed = kavel::init_cleanup_app_handle({.read_clipboard = [] {
+    ++fake_clipboard().reads;
+    return fake_clipboard().text;
+  }});
+  (void)installed;
+  return clipboard;
+}
+
 // Local time is UTC, the user is "Ann", the clipboard holds "clip $1" and counts its reads.
 class SnippetSeams : public testing::Test {
  protected:
@@ -31,18 +47,11 @@ class SnippetSeams : public testing::Test {
     setenv("TZ", "UTC", 1);
     tzset();
     setenv("USERNAME", "Ann", 1);
-    kavel::set_snippet_clipboard_reader([this] {
-      ++clipboard_reads;
-      return clipboard;
-    });
+    clipboard = {"clip $1", 0};
   }
-  void TearDown() override {
-    kavel::set_snippet_clipboard_reader(nullptr);
-    unsetenv("USERNAME");
-  }
+  void TearDown() override { unsetenv("USERNAME"); }
 
-  std::optional<std::string> clipboard = "clip $1";
-  int clipboard_reads = 0;
+  FakeClipboard& clipboard = fake_clipboard();
 };
 
 class Placeholders : public SnippetSeams, public testing::WithParamInterface<StageCase> {};
@@ -79,12 +88,11 @@ TEST_F(SnippetSeams, EveryUuidPlaceholderGetsItsOwnIdentifier) {
 
 TEST_F(SnippetSeams, ClipboardIsReadOnlyWhenAPlaceholderNeedsItAndOnceThen) {
   kavel::expand_snippet_placeholders("{date} {user}");
-  EXPECT_EQ(clipboard_reads, 0);
+  EXPECT_EQ(clipboard.reads, 0);
   kavel::expand_snippet_placeholders("{clip} {CLIPBOARD}");
-  EXPECT_EQ(clipboard_reads, 1);
-  clipboard = std::nullopt;  // no text on the clipboard, or a failed read
+  EXPECT_EQ(clipboard.reads, 1);
+  clipboard.text = std::nullopt;  // no text on the clipboard, or a failed read
   EXPECT_EQ(kavel::expand_snippet_placeholders("[{clip}]"), "[]");
-  kavel::set_snippet_clipboard_reader(nullptr);
   EXPECT_EQ(kavel::expand_snippet_placeholders("[{clipboard}]"), "[]");
 }
 
@@ -169,7 +177,7 @@ TEST_F(SnippetSeams, EmptyListOrUnspokenTriggersLeaveTheTextAndTheClipboardAlone
   const std::vector<kavel::SnippetRule> entries = {{"paste clip", "{clipboard}"}};
   EXPECT_EQ(kavel::expand_snippets("nothing here", entries), "nothing here");
   EXPECT_EQ(kavel::expand_snippets("nothing here", {}), "nothing here");
-  EXPECT_EQ(clipboard_reads, 0);
+  EXPECT_EQ(clipboard.reads, 0);
   EXPECT_EQ(kavel::expand_snippets("now paste clip", entries), "now clip $1");
 }
 

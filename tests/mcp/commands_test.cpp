@@ -35,7 +35,6 @@ class McpCommands : public testing::McpFixture {
     const auto commands = mcp_commands();
     const auto row = std::ranges::find(commands, name, &CommandSpec::name);
     const IpcPayload payload{std::move(args)};
-    if (row->run_with_settings != nullptr) return row->run_with_settings(testing::registered_settings(), IpcArgs{name, payload});
     return row->run(IpcArgs{name, payload});
   }
 

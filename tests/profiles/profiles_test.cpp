@@ -7,11 +7,11 @@
 
 namespace {
 
-const auto cmd_delete_app_profile = kavel::test::command_row(kavel::profiles_commands(), "delete_app_profile").run_with_settings;
-const auto cmd_delete_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "delete_cleanup_profile").run_with_settings;
-const auto cmd_save_app_profile = kavel::test::command_row(kavel::profiles_commands(), "save_app_profile").run_with_settings;
-const auto cmd_save_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "save_cleanup_profile").run_with_settings;
-const auto cmd_set_active_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "set_active_cleanup_profile").run_with_settings;
+const auto cmd_delete_app_profile = kavel::test::command_row(kavel::profiles_commands(), "delete_app_profile").run;
+const auto cmd_delete_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "delete_cleanup_profile").run;
+const auto cmd_save_app_profile = kavel::test::command_row(kavel::profiles_commands(), "save_app_profile").run;
+const auto cmd_save_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "save_cleanup_profile").run;
+const auto cmd_set_active_cleanup_profile = kavel::test::command_row(kavel::profiles_commands(), "set_active_cleanup_profile").run;
 
 }  // namespace
 
@@ -246,13 +246,13 @@ TEST_F(Profiles, TheActiveCleanupProfileIsStoredAsGiven) {
 TEST_F(Profiles, APoisonedLockRefusesTheListCommands) {
   poison_settings_lock();
   for (const auto& binding : profiles_commands()) {
-    if (binding.run_with_settings == nullptr) continue;
+    if (binding.ready != settings_state_registered) continue;
     SCOPED_TRACE(binding.name);
     const json args = {{"id", "x"},
                        {"profileId", "x"},
                        {"profile", {{"id", "x"}, {"name", "X"}, {"exe_pattern", "x"}, {"icon", "I"},
                                     {"prompt_instructions", "p"}, {"is_builtin", false}, {"enabled", true}}}};
-    EXPECT_EQ(call(binding.run_with_settings, binding.name, args).error(), kSettingsLockError);
+    EXPECT_EQ(call(binding.run, binding.name, args).error(), kSettingsLockError);
   }
 }
 

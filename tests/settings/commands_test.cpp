@@ -12,10 +12,10 @@
 
 namespace {
 
-const auto cmd_set_autostart = kavel::test::command_row(kavel::settings_commands(), "set_autostart").run_with_settings;
-const auto cmd_update_language = kavel::test::command_row(kavel::settings_commands(), "update_language").run_with_settings;
-const auto cmd_update_punctuation_density_setting = kavel::test::command_row(kavel::settings_commands(), "update_punctuation_density_setting").run_with_settings;
-const auto cmd_update_whisper_mode = kavel::test::command_row(kavel::settings_commands(), "update_whisper_mode").run_with_settings;
+const auto cmd_set_autostart = kavel::test::command_row(kavel::settings_commands(), "set_autostart").run;
+const auto cmd_update_language = kavel::test::command_row(kavel::settings_commands(), "update_language").run;
+const auto cmd_update_punctuation_density_setting = kavel::test::command_row(kavel::settings_commands(), "update_punctuation_density_setting").run;
+const auto cmd_update_whisper_mode = kavel::test::command_row(kavel::settings_commands(), "update_whisper_mode").run;
 
 }  // namespace
 
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsCommands, ABytesPayloadIsRefused) {
   const IpcPayload payload{IpcBytes{{1, 2, 3}}};
-  auto reply = cmd_update_language(state_, IpcArgs{"update_language", payload});
+  auto reply = cmd_update_language(IpcArgs{"update_language", payload});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(),
             "invalid args `language` for command `update_language`: command update_language expected a value for key "
@@ -388,9 +388,9 @@ TEST_F(SettingsCommands, APoisonedLockFailsEveryStateCommand) {
   poison_settings_lock();
   std::size_t checked = 0;
   for (const auto& binding : settings_commands()) {
-    if (binding.run_with_settings == nullptr) continue;
+    if (binding.ready != settings_state_registered) continue;
     SCOPED_TRACE(binding.name);
-    auto reply = call(binding.run_with_settings, binding.name, args);
+    auto reply = call(binding.run, binding.name, args);
     ASSERT_FALSE(reply);
     EXPECT_EQ(reply.error(), kSettingsLockError);
     ++checked;
@@ -426,7 +426,7 @@ TEST(SettingsCommandBindings, NameEveryCommandOnce) {
   std::set<std::string_view> names;
   for (const auto& binding : settings_commands()) {
     EXPECT_TRUE(names.insert(binding.name).second) << binding.name;
-    EXPECT_NE(binding.run_with_settings == nullptr, binding.run == nullptr) << binding.name;
+    EXPECT_NE(binding.run, nullptr) << binding.name;
   }
   EXPECT_EQ(names.size(), 52u);
   EXPECT_TRUE(names.contains("update_smart_multilingual_setting"));

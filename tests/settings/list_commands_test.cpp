@@ -8,12 +8,12 @@
 
 namespace {
 
-const auto cmd_add_dictionary_entry = kavel::test::command_row(kavel::settings_commands(), "add_dictionary_entry").run_with_settings;
-const auto cmd_add_snippet_entry = kavel::test::command_row(kavel::settings_commands(), "add_snippet_entry").run_with_settings;
-const auto cmd_delete_dictionary_entry = kavel::test::command_row(kavel::settings_commands(), "delete_dictionary_entry").run_with_settings;
-const auto cmd_delete_snippet_entry = kavel::test::command_row(kavel::settings_commands(), "delete_snippet_entry").run_with_settings;
-const auto cmd_update_dictionary_entry = kavel::test::command_row(kavel::settings_commands(), "update_dictionary_entry").run_with_settings;
-const auto cmd_update_snippet_entry = kavel::test::command_row(kavel::settings_commands(), "update_snippet_entry").run_with_settings;
+const auto cmd_add_dictionary_entry = kavel::test::command_row(kavel::settings_commands(), "add_dictionary_entry").run;
+const auto cmd_add_snippet_entry = kavel::test::command_row(kavel::settings_commands(), "add_snippet_entry").run;
+const auto cmd_delete_dictionary_entry = kavel::test::command_row(kavel::settings_commands(), "delete_dictionary_entry").run;
+const auto cmd_delete_snippet_entry = kavel::test::command_row(kavel::settings_commands(), "delete_snippet_entry").run;
+const auto cmd_update_dictionary_entry = kavel::test::command_row(kavel::settings_commands(), "update_dictionary_entry").run;
+const auto cmd_update_snippet_entry = kavel::test::command_row(kavel::settings_commands(), "update_snippet_entry").run;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// A scratch configuration folder behind the fake platform, a SettingsState to run commands on,
-// and helpers to call commands and read what they saved.
+// A scratch configuration folder behind the fake platform, the registered SettingsState the
+// commands run on, and helpers to call commands and read what they saved.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,8 +67,7 @@ class SettingsFixture : public ::testing::Test {
                            nlohmann::json args = nlohmann::json::object()) {
     for (const auto& row : table) {
       if (row.name != name) continue;
-      return row.run_with_settings != nullptr ? call(row.run_with_settings, name, std::move(args))
-                                              : call(row.run, name, std::move(args));
+      return call(row.run, name, std::move(args));
     }
     ADD_FAILURE() << "no command " << name;
     return std::unexpected("no command");
@@ -98,8 +97,17 @@ class SettingsFixture : public ::testing::Test {
     }
   }
 
+  // The settings commands work on the process's one registered state: each test starts it again
+  // from the defaults, its lock sound.
+  static SettingsState& registered_state_at_defaults() {
+    SettingsState& state = register_settings_state(default_settings());
+    state.settings.clear_poison();
+    **state.settings.lock() = default_settings();
+    return state;
+  }
+
   std::filesystem::path root_;
-  SettingsState state_;
+  SettingsState& state_ = registered_state_at_defaults();
 };
 
 inline std::vector<std::string> messages(const LogCapture& capture) {

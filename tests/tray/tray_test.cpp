@@ -153,6 +153,8 @@ TEST_F(TrayTest, PauseFlipsThePreferenceSavesItAndSendsSettingsUpdated) {
 // The pause item says what it will do, whatever switched the pause: the item itself, the page's
 // switch (toggle_pause) or a spoken command.
 TEST_F(TrayTest, ThePauseItemTextFollowsThePauseStateFromEverywhere) {
+  static const bool followed = init_settings_app_handle({.changed = tray_follow_settings});  // as set-up does
+  (void)followed;
   const auto config = std::filesystem::temp_directory_path() / ("kavel-tray-text-" + std::to_string(::getpid()));
   std::filesystem::create_directories(config);
   fake::set_app_config_dir(config);

@@ -15,7 +15,12 @@ Operating-system headers (POSIX, sockets, run-time loading) are included only by
 stand for the operating system: src/os (the process), src/platform/net (loopback sockets) and
 src/platform/linux (every other service).
 
-Usage: check_includes.py SRC_DIR; prints every finding and exits 1 when there is one.
+The developer tools and the benchmarks are users of the modules, like any other program: they
+include the modules' public headers and none of their internal/ headers, except the few listed
+in USER_EXCEPTIONS, each with its reason.
+
+Usage: check_includes.py SRC_DIR [USER_DIR...]; the user folders (tools/, bench/) lie beside
+SRC_DIR. Prints every finding and exits 1 when there is one.
 """
 import pathlib
 import re
@@ -31,6 +36,37 @@ SYSTEM_LAYERS = {"os", "platform/net", "platform/linux"}
 # Public headers allowed to include one of their own internal headers: {(module, header): reason}.
 EXCEPTIONS: dict[tuple[str, str], str] = {}
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inc"}
+
+# Tools and benchmarks allowed to include internal headers, by their path beside src/:
+# {file: ({header, ...}, reason)}. A benchmark that times one internal stage on its own is one.
+USER_EXCEPTIONS: dict[str, tuple[set[str], str]] = {
+    "bench/audio_bench.cpp": (
+        {"audio/internal/processor.h", "audio/internal/recording.h", "dictation/internal/session_end.h",
+         "dictation/internal/job.h", "vad/internal/vad_seam.h"},
+        "times the resampler and the capture processor alone, and the session end up to the queued "
+        "job with a scripted voice detector"),
+    "bench/cleanup_numbers_bench.cpp": (
+        {"cleanup/internal/rule_cues.h", "cleanup/internal/stages.h"},
+        "times each rewrite stage alone as well as the whole pipeline"),
+    "bench/file_transcribe_bench.cpp": (
+        {"file_transcribe/internal/decode.h", "file_transcribe/internal/jobs.h"},
+        "times the decoder alone against the ffmpeg tool, and one job with a recogniser that answers nothing"),
+    "bench/hotkey_bench.cpp": (
+        {"hotkey/internal/key_hook.h", "hotkey/internal/registration.h"},
+        "times the keyboard hook's work per key event without a desktop"),
+    "bench/llm_bench.cpp": (
+        {"llm/internal/generation.h", "llm/internal/llama_binding.h"},
+        "times the generation loop against llama.cpp's own example loop on the same loaded model"),
+    "bench/models_bench.cpp": (
+        {"models/internal/download.h"},
+        "times the download worker alone against the curl tool"),
+    "bench/transcribe_bench.cpp": (
+        {"dictation/internal/worker.h"},
+        "times one job through the worker's own step, without its thread and queue"),
+    "tools/cleanup/main.cpp": (
+        {"settings/internal/settings_json.h"},
+        "builds the record from a settings file's text with the --set keys merged in, the file's own reader"),
+}
 
 
 def module_of(relative: pathlib.PurePosixPath) -> str:
@@ -109,11 +145,38 @@ def check(src: pathlib.Path) -> list[str]:
     return findings
 
 
+def check_users(src: pathlib.Path, users: pathlib.Path) -> list[str]:
+    """The internal includes of the files under `users` (tools/, bench/) that USER_EXCEPTIONS does not
+    list, and the listed ones no longer included."""
+    findings = []
+    root = src.parent
+    for file in sorted(users.rglob("*")):
+        if file.suffix not in SOURCE_SUFFIXES:
+            continue
+        relative = file.relative_to(root).as_posix()
+        allowed, _ = USER_EXCEPTIONS.get(relative, (set(), ""))
+        included = set()
+        for target in INCLUDE.findall(file.read_text(encoding="utf-8", errors="replace")):
+            header = pathlib.PurePosixPath(target)
+            if not is_internal(header) or not (src / header).is_file():
+                continue
+            included.add(target)
+            if target not in allowed:
+                findings.append(f"{relative}: includes {target}, an internal header of module {module_of(header)} "
+                                "(use the module's public header, or list the file in USER_EXCEPTIONS with the reason)")
+        for target in sorted(allowed - included):
+            findings.append(f"{relative}: no longer includes {target}; remove it from USER_EXCEPTIONS")
+    return findings
+
+
 def main() -> int:
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    findings = check(pathlib.Path(sys.argv[1]))
+    src = pathlib.Path(sys.argv[1]).resolve()
+    findings = check(src)
+    for users in sys.argv[2:]:
+        findings += check_users(src, pathlib.Path(users).resolve())
     for finding in findings:
         print(finding)
     return 1 if findings else 0

@@ -10,10 +10,9 @@
 #include "cleanup/cleanup.h"
 #include "profiles/profiles.h"
 #include "settings/settings.h"
-#include "transcribe/internal/long_recording.h"
 #include "transcribe_cli/wav_file.h"
-#include "transcribe/internal/whisper_engine.h"
 #include "model_paths/model_paths.h"
+#include "transcribe/transcribe.h"
 
 namespace kavel::tools {
 

@@ -3,7 +3,6 @@
 // windows exist (hidden). It wires the long-lived parts together in a fixed order and always
 // succeeds: a failing step is logged and the next one runs.
 #include <expected>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,11 +16,6 @@ enum class RestOfSetup { Now, WhenIdle };
 
 // `args`: the process arguments, the program path first.
 std::expected<void, std::string> setup_app(std::span<const std::string> args, RestOfSetup rest = RestOfSetup::Now);
-
-// Runs `task` now unless the set-up hook is still under way (its idle steps not all run yet); then
-// it waits, in arrival order, behind the last step, so no command sees a half-set-up application.
-// Call on the main thread, as the windows' calls and second-instance hand-overs arrive.
-void run_when_set_up(std::move_only_function<void()> task);
 
 // Whether one argument is exactly "--autostart".
 bool started_at_login(std::span<const std::string> args);

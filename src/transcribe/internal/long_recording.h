@@ -1,6 +1,7 @@
 #pragma once
-// The local engine's entry for a dictation: the soft-speech gain, and for recordings longer
-// than 24 s a cut into pieces at voice pauses so no recognition sees more than 24 s of audio.
+// The steps of the local engine's entry for a dictation (run_local_transcription,
+// transcribe/transcribe.h): the soft-speech gain, and for recordings longer than 24 s a cut into
+// pieces at voice pauses so no recognition sees more than 24 s of audio.
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -11,14 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "transcribe/transcribe.h"
+
 namespace kavel {
 
 inline constexpr std::size_t kLongRecordingSamples = 384'000;  // 24 s at 16 kHz
-
-// The transcript of the whole recording, or the first recognition error.
-std::expected<std::string, std::string> run_local_transcription(std::span<const float> samples,
-                                                                const std::filesystem::path& model_path,
-                                                                std::optional<std::string_view> language);
 
 // Recognises one gained piece of audio (at most 24 s).
 using ChunkRecognizer = std::function<std::expected<std::string, std::string>(std::span<const float> gained)>;

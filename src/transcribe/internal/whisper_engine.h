@@ -64,11 +64,4 @@ extern PoisonableMutex<std::optional<MonoClock::time_point>> WHISPER_LAST_USED;
 // Fails with "Failed to create a new whisper context." when whisper.cpp refuses the file.
 std::expected<WhisperModelHandle, std::string> create_whisper_context(const std::string& model_path_utf8, bool use_gpu);
 
-// Fixes the decoding thread count for developer tools that compare thread counts; none restores
-// the count derived from the processor cores.
-void set_whisper_thread_override(std::optional<int> threads);
-
-// Total time this process has spent inside whisper_full, for measuring the cost around it.
-std::chrono::nanoseconds whisper_inference_time_total();
-
 }  // namespace kavel
