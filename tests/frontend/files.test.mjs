@@ -33,8 +33,8 @@ function makeFiles(folder) {
 // up on a timer of its own and takes Return once it has, so Return goes to the dialog's window
 // (not wherever the focus is) until the dialog is gone.
 async function answerDialog(title, file) {
-  const shown = () => xdotool("search", "--onlyvisible", "--name", `^${title}$`).catch(() => null);
-  const { stdout } = await waitFor(shown, `the dialog "${title}"`);
+  const search = () => xdotool("search", "--onlyvisible", "--name", `^${title}$`);
+  const { stdout } = await waitFor(() => search().catch(() => null), `the dialog "${title}"`);
   const id = stdout.trim().split("\n").pop();
   await xdotool("windowfocus", "--sync", id); // no window manager: focus it directly
   if (file === null) {
@@ -45,7 +45,8 @@ async function answerDialog(title, file) {
   await xdotool("type", "--delay", "20", file);
   await waitFor(async () => {
     await xdotool("key", "--window", id, "Return").catch(() => {});
-    return !(await shown());
+    // The search ends with 1 when no window matches; any other failure says nothing.
+    return search().then(() => false, (error) => { if (error.code === 1) return true; throw error; });
   }, `the dialog "${title}" to take the path`);
 }
 
