@@ -104,7 +104,8 @@ struct Exchange {
   std::unique_ptr<curl_mime, MimeDeleter> mime;
   std::array<char, CURL_ERROR_SIZE> error{};
   HttpHeaders response_headers;
-  CURLcode setup = CURLE_OK;  // first failed option, reported by perform()
+  bool head_complete = false;  // the latest response's head has reached its empty line
+  CURLcode setup = CURLE_OK;   // first failed option, reported by perform()
 
   template <typename T>
   void set(CURLoption option, T value) {
@@ -115,14 +116,28 @@ struct Exchange {
 // Collects the header lines of the latest response; a status line starts a new response, so
 // only the final one's headers remain after redirects and interim 1xx replies.
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& headers = *static_cast<HttpHeaders*>(user);
+  auto& exchange = *static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
-    headers.clear();
+    exchange.response_headers.clear();
+    exchange.head_complete = false;
+  } else if (line == "\r\n" || line == "\n") {
+    exchange.head_complete = true;
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-    headers.push_back({std::string(line.substr(0, colon)), std::string(trim_ows(line.substr(colon + 1)))});
+    exchange.response_headers.push_back(
+        {std::string(line.substr(0, colon)), std::string(trim_ows(line.substr(colon + 1)))});
   }
   return size * count;
+}
+
+// libcurl takes a head line of at most 100 KB; a longer one fails the transfer as "out of
+// memory" (7.x) or "too large" (8.6 on), although nothing ran short: the server's answer is at fault.
+bool head_line_too_long(const Exchange& exchange, CURLcode code) {
+  if (exchange.head_complete) return false;
+#if LIBCURL_VERSION_NUM >= 0x080600
+  if (code == CURLE_TOO_LARGE) return true;
+#endif
+  return code == CURLE_OUT_OF_MEMORY;
 }
 
 std::size_t append_to_string(char* data, std::size_t size, std::size_t count, void* user) {
@@ -173,7 +188,7 @@ std::expected<std::unique_ptr<Exchange>, std::string> open_exchange(const HttpRe
     exchange.set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed_limit->period.count()));
   }
   exchange.set(CURLOPT_HEADERFUNCTION, on_header_line);
-  exchange.set(CURLOPT_HEADERDATA, &exchange.response_headers);
+  exchange.set(CURLOPT_HEADERDATA, &exchange);
   if (exchange.header_list) exchange.set(CURLOPT_HTTPHEADER, exchange.header_list.get());
   return owned;
 }
@@ -183,9 +198,14 @@ std::string describe_failure(const Exchange& exchange, CURLcode code) {
   return detail.empty() ? std::string(curl_easy_strerror(code)) : std::string(detail);
 }
 
+// A failed option is reported as the transfer's failure, without a transfer.
+CURLcode run(Exchange& exchange) {
+  if (exchange.setup != CURLE_OK) return exchange.setup;
+  return curl_easy_perform(exchange.easy.get());
+}
+
 std::expected<void, std::string> perform(Exchange& exchange) {
-  if (exchange.setup != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(exchange.setup)));
-  const CURLcode code = curl_easy_perform(exchange.easy.get());
+  const CURLcode code = run(exchange);
   if (code != CURLE_OK) return std::unexpected(describe_failure(exchange, code));
   return {};
 }
@@ -251,6 +271,7 @@ std::expected<void, std::string> add_part(curl_mime* mime, const MultipartPart& 
 struct DownloadState {
   const DownloadChunkFn& on_chunk;
   const DownloadHeadFn& on_head;
+  const DownloadGoOnFn& go_on;
   Exchange& exchange;
   bool head_delivered = false;
   DownloadResult result;
@@ -299,6 +320,18 @@ std::size_t on_download_data(char* data, std::size_t size, std::size_t count, vo
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
+}
+
+// libcurl's progress callback, which it calls while it waits for data as well as when data comes.
+int on_download_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& state = *static_cast<DownloadState*>(user);
+  try {
+    if (state.go_on()) return 0;
+    state.result.end = DownloadEnd::Stopped;
+  } catch (...) {
+    state.failure = std::current_exception();
+  }
+  return 1;
 }
 
 }  // namespace
@@ -366,21 +399,32 @@ HttpResult http_post_multipart(const HttpRequest& request, std::span<const Multi
 }
 
 std::expected<DownloadResult, std::string> http_download(const HttpRequest& request, std::uint64_t range_start,
-                                                         const DownloadChunkFn& on_chunk, const DownloadHeadFn& on_head) {
+                                                         const DownloadChunkFn& on_chunk, const DownloadHeadFn& on_head,
+                                                         const DownloadGoOnFn& go_on) {
   auto opened = open_exchange(request, {});
   if (!opened) return std::unexpected(opened.error());
   Exchange& exchange = **opened;
-  DownloadState state{on_chunk, on_head, exchange, false, {}, {}};
+  DownloadState state{on_chunk, on_head, go_on, exchange, false, {}, {}};
   exchange.set(CURLOPT_HTTPGET, 1L);
   if (range_start > 0) exchange.set(CURLOPT_RANGE, fmt::format("{}-", range_start).c_str());
   exchange.set(CURLOPT_BUFFERSIZE, 64L * 1024);
   exchange.set(CURLOPT_WRITEFUNCTION, on_download_data);
   exchange.set(CURLOPT_WRITEDATA, &state);
-  auto done = perform(exchange);
+  if (go_on) {
+    exchange.set(CURLOPT_XFERINFOFUNCTION, on_download_progress);
+    exchange.set(CURLOPT_XFERINFODATA, &state);
+    exchange.set(CURLOPT_NOPROGRESS, 0L);
+  }
+  const CURLcode code = run(exchange);
   if (state.failure) std::rethrow_exception(state.failure);
-  const bool ended_by_us = state.head_delivered && state.result.end != DownloadEnd::Complete;
-  if (!done && !ended_by_us) return std::unexpected(done.error());
-  if (!state.head_delivered) deliver_head(state);  // a response without a body
+  // A callback's stop, or the head of an error status, aborts the transfer with a libcurl error.
+  const bool ended_by_us = state.result.end != DownloadEnd::Complete;
+  if (code != CURLE_OK && !ended_by_us) {
+    if (!head_line_too_long(exchange, code)) return std::unexpected(describe_failure(exchange, code));
+    state.result.end = DownloadEnd::HeadTooLarge;
+    return std::move(state.result);
+  }
+  if (!state.head_delivered && !ended_by_us) deliver_head(state);  // a response without a body
   return std::move(state.result);
 }
 

@@ -94,9 +94,10 @@ struct DownloadHead {
 };
 
 enum class DownloadEnd {
-  Complete,     // 2xx and the whole body was delivered
-  Stopped,      // a callback returned false; the transfer was aborted
-  ErrorStatus,  // the final status was not 2xx; no body was delivered
+  Complete,      // 2xx and the whole body was delivered
+  Stopped,       // a callback returned false; the transfer was aborted
+  ErrorStatus,   // the final status was not 2xx; no body was delivered
+  HeadTooLarge,  // a line of the response's head exceeded libcurl's bound (100 KB); nothing was delivered
 };
 
 struct DownloadResult {
@@ -109,13 +110,18 @@ struct DownloadResult {
 using DownloadHeadFn = std::function<bool(const DownloadHead&)>;
 // Called with each piece of a 2xx body as it arrives; false stops the transfer.
 using DownloadChunkFn = std::function<bool(std::string_view chunk)>;
+// Asked all along the transfer, at least once a second also while nothing arrives (a server
+// that stalls before its head or in the body); false stops the transfer.
+using DownloadGoOnFn = std::function<bool()>;
 
 // GET streamed piece by piece. A `range_start` above 0 asks for the bytes from that offset on
 // ("Range: bytes=N-"); whether the server honoured it shows in the head's status (206 with a
-// Content-Range, or 200 with the whole file). Network failures are errors; a stop is not.
+// Content-Range, or 200 with the whole file). Network failures are errors; a stop is not, and
+// neither is a head refused for its size.
 std::expected<DownloadResult, std::string> http_download(const HttpRequest& request, std::uint64_t range_start,
                                                          const DownloadChunkFn& on_chunk,
-                                                         const DownloadHeadFn& on_head = {});
+                                                         const DownloadHeadFn& on_head = {},
+                                                         const DownloadGoOnFn& go_on = {});
 
 // The IANA-registered reason phrase of a status code ("Not Found"); empty when unassigned.
 std::string_view reason_phrase(int status);

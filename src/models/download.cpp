@@ -192,7 +192,7 @@ class Download {
     bytes_ = existing_;
     auto result = http_download(
         request, existing_, [this](std::string_view chunk) { return on_chunk(chunk); },
-        [this](const DownloadHead& head) { return on_head(head); });
+        [this](const DownloadHead& head) { return on_head(head); }, [this] { return go_on(); });
     if (!result) {
       if (!head_seen_) {
         fail(fmt::format("Connection error: {}", result.error()), existing_,
@@ -204,6 +204,10 @@ class Download {
       return Stop::Failed;
     }
     if (result->end == DownloadEnd::ErrorStatus) return on_error_status(result->head);
+    if (result->end == DownloadEnd::HeadTooLarge) {
+      fail("The server's answer was refused: one of its headers is longer than 100 KB", existing_, 0.0F);
+      return Stop::Failed;
+    }
     if (stop_ != Stop::None) return stop_;
     // The flags are read before every read, also the one that finds the end of the body.
     if (const Stop flagged = check_flags(); flagged != Stop::None) return flagged;
@@ -265,6 +269,13 @@ class Download {
       return Stop::Paused;
     }
     return Stop::None;
+  }
+
+  // Asked by the client also while the server sends nothing, so that a pause or cancel does not
+  // wait for a stalled connection to time out.
+  bool go_on() {
+    if (stop_ == Stop::None) stop_ = check_flags();
+    return stop_ == Stop::None;
   }
 
   bool on_chunk(std::string_view chunk) {

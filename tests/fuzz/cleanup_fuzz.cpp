@@ -1,6 +1,8 @@
 // The cleanup pipeline over any transcript with any combination of its switches. Input layout:
 // four bytes of switches (a set bit turns the default of that switch around, so all zeros are the
-// default settings), then the transcript. A UTF-8 transcript must come out as UTF-8.
+// default settings), then the transcript. A UTF-8 transcript must come out as UTF-8. A dictation
+// has no length limit, so transcripts run to a couple of hours of speech (an hour is about 60 KB):
+// libFuzzer: -max_len=131076
 #include <array>
 #include <cstddef>
 #include <cstdint>

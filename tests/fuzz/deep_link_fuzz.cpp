@@ -1,4 +1,6 @@
 // Deep links come from any program that can start a URL: the link parser must take any bytes.
+// A link arrives as one command-line argument, which Linux allows up to 128 KiB:
+// libFuzzer: -max_len=131072
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,7 @@
 // The .env parser: whatever the text, the entries it keeps are well-formed, and the lines before
-// the one that stopped it parse on their own to the same entries.
+// the one that stopped it parse on their own to the same entries. The file is read whole,
+// whatever its size; inputs run far past the 64 KiB bound of one value:
+// libFuzzer: -max_len=1048576
 #include <cstddef>
 #include <cstdint>
 #include <optional>

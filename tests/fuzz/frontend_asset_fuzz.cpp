@@ -1,5 +1,7 @@
 // The embedded front end's lookup by site path: any path is either one of the embedded files,
-// handed out whole with a content type, or "not found"; never a read outside the table.
+// handed out whole with a content type, or "not found"; never a read outside the table. The page
+// may ask for any path, as long as a URL can be (web engines take 2 MB):
+// libFuzzer: -max_len=2097152
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,9 @@
 // The IPC argument reader: the input is the call's argument value (JSON, or a raw byte body when
 // it is not JSON), read as every argument kind under two keys. Every failure must carry the
 // argument-error form the front end shows, and the dispatcher's check of a record argument must
-// agree with the record's reader.
+// agree with the record's reader. Argument values run to megabytes (a recording's samples, a
+// list of file paths, records as long as the settings' lists), up to what a settings file may be:
+// libFuzzer: -max_len=67108864
 #include <array>
 #include <cstddef>
 #include <cstdint>

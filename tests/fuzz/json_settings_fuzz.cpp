@@ -1,5 +1,7 @@
 // The strict JSON reader through its largest record: any text either fails with a message or
-// reads as settings whose written form reads back to the same written form.
+// reads as settings whose written form reads back to the same written form. settings.json is
+// read whole up to 64 MiB (kTextFileReadLimit), and one with long lists runs to megabytes:
+// libFuzzer: -max_len=67108864
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

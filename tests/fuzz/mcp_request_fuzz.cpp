@@ -1,7 +1,9 @@
 // Fuzz target of the MCP request handler: any target, headers and body must get a reply, with
 // no crash, no undefined behaviour and no unbounded work.
 // Input layout: the request target on the first line, then "name: value" header lines up to an
-// empty line, then the body. The connection's framing has its own target, mcp_http.
+// empty line, then the body. The connection's framing has its own target, mcp_http. The handler
+// meets a request line, header lines and a body each up to the framing's cap (8 KiB, 64 KiB, 1 MiB):
+// libFuzzer: -max_len=1122304
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -34,11 +34,12 @@ class DownloadWorkerTest : public kavel::test_support::ModelsTest {
     hub_.serve(std::string(kPath), kBody);
   }
 
-  ModelDownloadContext context(std::string digest = "", std::uint64_t total = kBody.size()) {
+  ModelDownloadContext context(std::string digest = "", std::uint64_t total = kBody.size(),
+                               std::string_view path = kPath) {
     ModelInfo model;
     model.id = "test-model";
     model.filename = "test-model.bin";
-    model.url = hub_.base_url() + std::string(kPath);
+    model.url = hub_.base_url() + std::string(path);
     model.sha256 = std::move(digest);
     model.size_bytes = total;
     flags_ = std::make_shared<DownloadFlags>();
@@ -87,6 +88,8 @@ TEST_F(DownloadWorkerTest, EachWayOfEndingLeavesTheRightFiles) {
       {"digest mismatch", "", HubMode::Normal, 0, true, std::nullopt, std::nullopt, "error",
        "SHA-256 checksum mismatch (expected ", 0},
       {"not found", head, HubMode::Status, 0, false, std::nullopt, head, "error", "HTTP error: 404 Not Found", 1'000},
+      {"a header line over 100 KB", head, HubMode::LongHeader, 200'000, false, std::nullopt, head, "error",
+       "The server's answer was refused: one of its headers is longer than 100 KB", 1'000},
       // Bodies that are not the model: the write stops at a bound and nothing is installed.
       {"endless body without a length", "", HubMode::Endless, kEndlessBound, false, std::nullopt, std::nullopt, "error",
        "Download stopped: the server sent more than 600000 bytes", 0},
@@ -198,30 +201,58 @@ TEST_F(DownloadWorkerTest, ProgressCountsTheResumedBytesAndStaysBelow100UntilVer
   EXPECT_EQ(events[2]["downloaded_bytes"], kBody.size());
 }
 
-TEST_F(DownloadWorkerTest, PauseKeepsThePartialAndCancelDeletesIt) {
-  for (const bool cancel : {false, true}) {
-    SCOPED_TRACE(cancel ? "cancel" : "pause");
+// The hub stops sending, after 1 MiB of the body or before it answers at all, and stays silent:
+// pause and cancel still end the download as asked, long before the connection's 30 s time-out
+// would (the wait below is bounded well under it).
+TEST_F(DownloadWorkerTest, PauseKeepsThePartialAndCancelDeletesItWhileTheHubStalls) {
+  constexpr std::string_view kLargePath = "/owner/repo/resolve/main/large.bin";
+  constexpr std::uint64_t kStallAt = 1 << 20;
+  const std::string large = kavel::test_support::patterned_bytes(2 * kStallAt, 11);
+  hub_.serve(std::string(kLargePath), large);
+  struct StallCase {
+    const char* name;
+    HubMode mode;
+    bool pause;
+    bool cancel;
+  };
+  const StallCase cases[] = {
+      {"pause in the body", HubMode::Stall, true, false},
+      {"cancel in the body", HubMode::Stall, false, true},
+      {"pause and cancel: cancel wins", HubMode::Stall, true, true},
+      {"pause before the answer", HubMode::SilentHead, true, false},
+      {"cancel before the answer", HubMode::SilentHead, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     platform::fake::reset_shell();
     std::filesystem::remove(partial());
-    hub_.set_mode(HubMode::Stall, 4'000);
-    auto ctx = context();
+    // Before the answer, a resume: the partial file holds the first 1,000 bytes.
+    const std::string before = c.mode == HubMode::SilentHead ? large.substr(0, 1'000) : large.substr(0, kStallAt);
+    if (c.mode == HubMode::SilentHead) write_file(partial(), before);
+    hub_.set_mode(c.mode, kStallAt);
+    const std::size_t requests_before = hub_.requests().size();
+    auto ctx = context("", large.size(), kLargePath);
     auto flags = flags_;
     std::thread worker([ctx = std::move(ctx)]() mutable { run_model_download(std::move(ctx)); });
-    ASSERT_TRUE(test_support::eventually(
-        [&] { return std::filesystem::exists(partial()) && std::filesystem::file_size(partial()) == 4'000; }));
-    flags->pause = true;
-    if (cancel) flags->cancel = true;  // both set: cancel wins
+    ASSERT_TRUE(test_support::eventually([&] {
+      std::error_code error;
+      return hub_.requests().size() > requests_before && std::filesystem::file_size(partial(), error) == before.size();
+    }));
+    flags->pause = c.pause;
+    flags->cancel = c.cancel;
+    const bool ended = test_support::eventually([&] { return download_ended("test-model"); }, std::chrono::seconds(10));
     hub_.release();
     worker.join();
+    ASSERT_TRUE(ended) << "still transferring while the hub stalls";
     const auto last = progress_events().back();
-    if (cancel) {
+    if (c.cancel) {
       EXPECT_FALSE(std::filesystem::exists(partial()));
       EXPECT_EQ(last["status"], "not_downloaded");
       EXPECT_EQ(last["downloaded_bytes"], 0);
     } else {
-      EXPECT_TRUE(read_file(partial()) == kBody.substr(0, 4'000));
+      EXPECT_TRUE(read_file(partial()) == before);
       EXPECT_EQ(last["status"], "paused");
-      EXPECT_EQ(last["downloaded_bytes"], 4'000);
+      EXPECT_EQ(last["downloaded_bytes"], before.size());
     }
     EXPECT_FALSE(std::filesystem::exists(installed()));
   }

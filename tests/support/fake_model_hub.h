@@ -34,6 +34,8 @@ enum class HubMode {
   CloseEarly,   // no Content-Length: sends `limit` body bytes and closes (the head is honest)
   Overlong,     // no Content-Length: sends the body and `limit` extra bytes, then closes
   Stall,        // sends `limit` body bytes, waits for release(), then sends the rest
+  SilentHead,   // reads the request, waits for release() before it answers at all, then as Normal
+  LongHeader,   // as Normal with one more header line of `limit` bytes
   Endless,      // no Content-Length: repeats the file until the client leaves (or `limit` bytes)
   EndlessChunked,  // the same in chunked transfer coding
   Status,       // answers `status` with an empty body
@@ -191,6 +193,11 @@ class FakeModelHub {
     return out + "\r\n";
   }
 
+  void wait_for_release() {
+    std::unique_lock lock(mutex_);
+    released_changed_.wait(lock, [this] { return released_ || stopping_.load(); });
+  }
+
   void serve_connection(int socket) {
     auto request = read_request(socket);
     if (!request) return;
@@ -206,6 +213,10 @@ class FakeModelHub {
       mode = mode_;
       limit = limit_;
       status = status_;
+    }
+    if (mode == HubMode::SilentHead) {
+      wait_for_release();
+      mode = HubMode::Normal;
     }
     if (mode == HubMode::Status) {
       send_all(socket, head(status, "Status", {"Content-Length: 0"}));
@@ -227,6 +238,7 @@ class FakeModelHub {
     if (mode == HubMode::WrongOffset && ranged) first = 0;
     std::vector<std::string> headers;
     if (ranged) headers.push_back(fmt::format("Content-Range: bytes {}-{}/{}", first, size - 1, size));
+    if (mode == HubMode::LongHeader) headers.push_back("X-Filler: " + std::string(limit, 'x'));
     const bool close_delimited = mode == HubMode::CloseEarly || mode == HubMode::Overlong || mode == HubMode::Endless;
     if (mode == HubMode::EndlessChunked) {
       headers.push_back("Transfer-Encoding: chunked");
@@ -250,9 +262,7 @@ class FakeModelHub {
       case HubMode::Stall: {
         const auto head_part = rest.substr(0, std::min<std::uint64_t>(limit, rest.size()));
         if (!send_all(socket, head_part)) return;
-        std::unique_lock lock(mutex_);
-        released_changed_.wait(lock, [this] { return released_ || stopping_.load(); });
-        lock.unlock();
+        wait_for_release();
         send_all(socket, rest.substr(head_part.size()));
         return;
       }
