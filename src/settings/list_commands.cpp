@@ -39,11 +39,24 @@ void remove_entries(std::vector<Entry>& list, const std::string& id) {
 
 std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
+// What the user says is matched against transcripts, which are words: a trigger or phrase without
+// a single letter or digit (an emoji, punctuation) could never be said, so it is refused. Blank
+// text is stored as before; the cleanup engine skips it.
+std::expected<void, std::string> check_speakable(std::string_view what, std::string_view text) {
+  const std::string_view words = trim(text);
+  if (words.empty()) return {};
+  for (char32_t cp : code_points(words)) {
+    if (is_alphanumeric(cp)) return {};
+  }
+  return std::unexpected(fmt::format("The {} '{}' cannot be spoken: it needs at least one letter or digit", what, words));
+}
+
 constexpr ArgSpec kAddDictionaryEntryArgs[] = {{"from", ArgKind::String}, {"to", ArgKind::String}};
 
 CommandResult add_dictionary_entry(SettingsState& state, const CommandArgs& args) {
   const std::string& from = args.string("from");
   const std::string& to = args.string("to");
+  if (auto speakable = check_speakable("phrase", from); !speakable) return std::unexpected(speakable.error());
   const auto millis = unix_millis_now();
   DictionaryEntry entry{"", trimmed(from), trimmed(to)};
   auto saved = change_and_save(state, [&](AppSettings& s) {
@@ -63,6 +76,7 @@ CommandResult update_dictionary_entry(SettingsState& state, const CommandArgs& a
   const std::string& id = args.string("id");
   const std::string& from = args.string("from");
   const std::string& to = args.string("to");
+  if (auto speakable = check_speakable("phrase", from); !speakable) return std::unexpected(speakable.error());
   return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
     auto* entry = find_entry(s.custom_dictionary, id);
     if (entry == nullptr) return std::unexpected(fmt::format("Dictionary entry with ID '{}' not found", id));
@@ -88,6 +102,7 @@ constexpr ArgSpec kAddSnippetEntryArgs[] = {{"trigger", ArgKind::String}, {"repl
 CommandResult add_snippet_entry(SettingsState& state, const CommandArgs& args) {
   const std::string& trigger = args.string("trigger");
   const std::string& replacement = args.string("replacement");
+  if (auto speakable = check_speakable("trigger", trigger); !speakable) return std::unexpected(speakable.error());
   const auto millis = unix_millis_now();
   // The expansion keeps its surrounding blanks and line breaks; they are part of the text.
   SnippetEntry entry{"", trimmed(trigger), replacement};
@@ -108,6 +123,7 @@ CommandResult update_snippet_entry(SettingsState& state, const CommandArgs& args
   const std::string& id = args.string("id");
   const std::string& trigger = args.string("trigger");
   const std::string& replacement = args.string("replacement");
+  if (auto speakable = check_speakable("trigger", trigger); !speakable) return std::unexpected(speakable.error());
   return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
     auto* entry = find_entry(s.snippets, id);
     if (entry == nullptr) return std::unexpected(fmt::format("Snippet entry with ID '{}' not found", id));
