@@ -190,6 +190,7 @@ test("a deleted entry comes back with Undo in every list; an emoji is refused as
       await (await app.find(`Delete ${row}`, { within: `[data-view="${view.toLowerCase()}"]` })).sendKeys(Key.ENTER);
       await waitFor(() => !kept(app.readSettings()), `${row} gone from settings.json`);
       assert.equal(await toast(), `${name} deleted`);
+      if (view === "Dictionary") await app.screenshot("toast-undo-dictionary");
       await app.click("Undo");
       await waitFor(() => kept(app.readSettings()), `${row} back in settings.json`);
       await waitFor(async () => (await toast()) === `${name} restored`, `"${name} restored"`);
