@@ -42,6 +42,7 @@ export DISPLAY=:$display
 for _ in $(seq 100); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.05; done
 [[ -e /tmp/.X11-unix/X$display ]] || fail "Xvfb on :$display" "$session_dir/xvfb.log"
 echo "desktop-session: private desktop on DISPLAY=:$display" >&2
+echo "desktop-session: microphone pipe $KAVEL_AUDIO_PIPE (16 kHz mono, 16-bit little-endian samples)" >&2
 
 # A private system bus with the login-manager stand-in.
 standins=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/desktop-standins.py

@@ -1,5 +1,6 @@
 #include "audio/internal/recording.h"
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -57,10 +58,18 @@ void seed_recording(AudioState& audio) {
 
 std::string recording_file_name() { return fmt::format("kavel_recording_{}.wav", unix_seconds_now()); }
 
-std::filesystem::path default_recording_path() {
-  auto folder = platform::current_dir();
-  return (folder ? *folder : std::filesystem::path(".")) / recording_file_name();
+// The name the save dialog proposes says when, the way a person reads it (local time; no colons,
+// which some file systems refuse).
+std::string readable_recording_file_name() {
+  return fmt::format("Kavel recording {:%Y-%m-%d %H-%M-%S}.wav", fmt::localtime(WallClock::to_time_t(wall_now())));
 }
+
+std::filesystem::path current_folder() {
+  auto folder = platform::current_dir();
+  return folder ? *folder : std::filesystem::path(".");
+}
+
+std::filesystem::path default_recording_path() { return current_folder() / recording_file_name(); }
 
 constexpr ArgSpec kStartRecordingArgs[] = {{"deviceName", ArgKind::OptString}, {"autoStop", ArgKind::OptBool}};
 constexpr ArgSpec kSaveRecordingArgs[] = {{"path", ArgKind::OptString}};
@@ -109,12 +118,11 @@ CommandResult cmd_choose_recording_path(const IpcArgs&) {
 }  // namespace
 
 std::filesystem::path suggested_recording_path() {
+  const std::string name = readable_recording_file_name();
   std::error_code error;
-  if (auto music = platform::music_dir(); music && std::filesystem::is_directory(*music, error)) {
-    return *music / recording_file_name();
-  }
-  if (auto home = platform::home_dir()) return *home / recording_file_name();
-  return default_recording_path();
+  if (auto music = platform::music_dir(); music && std::filesystem::is_directory(*music, error)) return *music / name;
+  if (auto home = platform::home_dir()) return *home / name;
+  return current_folder() / name;
 }
 
 std::expected<void, std::string> begin_recording(AudioState& audio, const std::optional<std::string>& device_name,

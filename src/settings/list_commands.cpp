@@ -39,6 +39,18 @@ void remove_entries(std::vector<Entry>& list, const std::string& id) {
 
 std::string trimmed(std::string_view text) { return std::string(trim(text)); }
 
+// What the user says is matched against transcripts, which are words: a trigger or phrase without
+// a single letter or digit (an emoji, punctuation) could never be said, so it is refused. Blank
+// text is stored as before; the cleanup engine skips it.
+std::expected<void, std::string> check_speakable(std::string_view what, std::string_view text) {
+  const std::string_view words = trim(text);
+  if (words.empty()) return {};
+  for (char32_t cp : code_points(words)) {
+    if (is_alphanumeric(cp)) return {};
+  }
+  return std::unexpected(fmt::format("The {} '{}' cannot be spoken: it needs at least one letter or digit", what, words));
+}
+
 // One of the two lists of two-text entries, and the texts its commands use. The same add, update
 // and delete serve both.
 template <class E>
@@ -51,6 +63,7 @@ struct EntryList {
   std::string_view second_key;  // the second text
   std::string Entry::*second;
   bool trim_second;  // a snippet's expansion keeps its surrounding blanks and line breaks
+  std::string_view spoken_name;  // "phrase": what the first text is called when it cannot be spoken
   std::string_view not_found;  // "Dictionary entry": "... with ID '<id>' not found"
   std::string_view added_message;
   std::string_view updated_message;
@@ -60,12 +73,12 @@ struct EntryList {
 
 constexpr EntryList<DictionaryEntry> kDictionary{
     &AppSettings::custom_dictionary, "dict-", "from", &DictionaryEntry::from, "to", &DictionaryEntry::to, true,
-    "Dictionary entry", "Added custom dictionary entry", "Updated custom dictionary entry",
+    "phrase", "Dictionary entry", "Added custom dictionary entry", "Updated custom dictionary entry",
     "Deleted custom dictionary entry", dictionary_entry_json};
 
 constexpr EntryList<SnippetEntry> kSnippets{
     &AppSettings::snippets, "snip-", "trigger", &SnippetEntry::trigger, "replacement", &SnippetEntry::replacement, false,
-    "Snippet entry", "Added snippet entry", "Updated snippet entry", "Deleted snippet entry", snippet_entry_json};
+    "trigger", "Snippet entry", "Added snippet entry", "Updated snippet entry", "Deleted snippet entry", snippet_entry_json};
 
 // Stores the two texts of an add or update into `entry`.
 template <const auto& List, class Entry>
@@ -80,6 +93,9 @@ constexpr ArgSpec kAddEntryArgs[] = {{List.first_key, ArgKind::String}, {List.se
 
 template <const auto& List>
 CommandResult add_entry(SettingsState& state, const CommandArgs& args) {
+  if (auto speakable = check_speakable(List.spoken_name, args.string(List.first_key)); !speakable) {
+    return std::unexpected(speakable.error());
+  }
   const auto millis = unix_millis_now();
   typename std::remove_cvref_t<decltype(List)>::Entry entry;
   set_texts<List>(entry, args);
@@ -100,6 +116,9 @@ constexpr ArgSpec kUpdateEntryArgs[] = {
 template <const auto& List>
 CommandResult update_entry(SettingsState& state, const CommandArgs& args) {
   const std::string& id = args.string("id");
+  if (auto speakable = check_speakable(List.spoken_name, args.string(List.first_key)); !speakable) {
+    return std::unexpected(speakable.error());
+  }
   return change_and_save(state, [&](AppSettings& s) -> std::expected<void, std::string> {
     auto* entry = find_entry(s.*List.entries, id);
     if (entry == nullptr) return std::unexpected(fmt::format("{} with ID '{}' not found", List.not_found, id));

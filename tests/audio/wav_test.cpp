@@ -1,12 +1,15 @@
 // The WAV encoder and saving the last recording.
 #include <gtest/gtest.h>
+#include <fmt/chrono.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "audio/internal/recording.h"
 #include "audio/internal/wav.h"
+#include "core/clock.h"
 #include "audio_fixture.h"
 
 namespace kavel {
@@ -98,8 +101,8 @@ TEST_F(SaveLastRecording, DefaultNameInTheCurrentFolderAndAMissingFolder) {
   EXPECT_TRUE(missing.error().starts_with("Failed to create WAV file: ")) << missing.error();
 }
 
-// The page asks where to save with the system's dialog, which proposes a kavel_recording_ file in
-// the music folder, or in the home folder when there is no music folder.
+// The page asks where to save with the system's dialog, which proposes a file named by the local
+// date and time in the music folder, or in the home folder when there is no music folder.
 TEST_F(SaveLastRecording, TheSaveDialogProposesTheMusicOrHomeFolderAndAnswersTheChoice) {
   const std::filesystem::path home = dir_ / "home";
   std::filesystem::create_directories(home / "Music");
@@ -138,8 +141,10 @@ TEST_F(SaveLastRecording, TheSaveDialogProposesTheMusicOrHomeFolderAndAnswersThe
   EXPECT_EQ(shown[0].title, "Save the last recording");
   EXPECT_EQ(shown[0].parent_window, "settings");
   EXPECT_EQ(shown[0].folder, home / "Music");
-  EXPECT_TRUE(shown[0].file_name.starts_with("kavel_recording_")) << shown[0].file_name;
-  EXPECT_TRUE(shown[0].file_name.ends_with(".wav")) << shown[0].file_name;
+  const std::tm now = fmt::localtime(WallClock::to_time_t(wall_now()));
+  EXPECT_TRUE(std::regex_match(shown[0].file_name, std::regex(R"(Kavel recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.wav)")))
+      << shown[0].file_name;
+  EXPECT_TRUE(shown[0].file_name.starts_with(fmt::format("Kavel recording {}-", now.tm_year + 1900))) << shown[0].file_name;
   EXPECT_EQ(shown[0].extension, "wav");
 }
 

@@ -125,10 +125,14 @@ test("presets show this system's programs, a second profile for one is refused, 
   }
 });
 
-test("cleanup profiles: added on demand, and deleting one moves the focus to the next row", async () => {
+test("cleanup profiles: apart from the divider above, added on demand, and deleting one moves the focus to the next row", async () => {
   const app = await launch({ settings: { ...QUIET_SETTINGS } });
   try {
     await openView(app, "Style");
+    // The first row's border keeps apart from the divider under the active-profile choice.
+    const gap = await app.script(`const card = document.querySelector('[data-section="cleanup-profiles"]');
+      return card.querySelector("li").getBoundingClientRect().top - card.querySelector(".setting").getBoundingClientRect().bottom`);
+    assert.ok(gap >= 8, `${gap}px between the divider and the first profile`);
     await app.click("New profile");
     await (await app.driver.findElement({ css: "#profile-new-name" })).sendKeys("Haiku");
     await (await app.driver.findElement({ css: "#profile-new-prompt" })).sendKeys("Write it as a haiku.");

@@ -168,3 +168,49 @@ test("a second entry for the same spoken text is refused at its field; a new ent
     await app.stop();
   }
 });
+
+// Every list deletes at once and offers to take it back: Undo in the message puts the entry back
+// as it was (a cleanup profile active again). A spoken text with no letter or digit (an emoji) is
+// refused at its field, and by the command behind it.
+test("a deleted entry comes back with Undo in every list; an emoji is refused as a spoken trigger", async () => {
+  const app = await launch({ settings: { ...QUIET_SETTINGS, active_profile_id: "profile-bug",
+    custom_dictionary: [{ id: "dict-1", from: "kay vel", to: "Kavel" }],
+    snippets: [{ id: "snip-1", trigger: "my sig", replacement: "Best,\nKim" }] } });
+  const toast = () => app.script(`return document.querySelector(".toast").textContent.trim()`);
+  const LISTS_WITH_UNDO = [
+    { view: "Dictionary", row: "kay vel", name: "Word", kept: (s) => s.custom_dictionary.some((e) => e.from === "kay vel" && e.to === "Kavel") },
+    { view: "Snippets", row: "my sig", name: "Snippet", kept: (s) => s.snippets.some((e) => e.trigger === "my sig" && e.replacement === "Best,\nKim") },
+    { view: "Style", row: "Cursor", name: "App profile", kept: (s) => s.app_profiles.some((p) => p.id === "preset-cursor") },
+    { view: "Style", row: "Bug Report", name: "Profile",
+      kept: (s) => s.cleanup_profiles.some((p) => p.id === "profile-bug") && s.active_profile_id === "profile-bug" },
+  ];
+  try {
+    for (const { view, row, name, kept } of LISTS_WITH_UNDO) {
+      await openView(app, view);
+      await (await app.find(`Delete ${row}`, { within: `[data-view="${view.toLowerCase()}"]` })).sendKeys(Key.ENTER);
+      await waitFor(() => !kept(app.readSettings()), `${row} gone from settings.json`);
+      assert.equal(await toast(), `${name} deleted`);
+      if (view === "Dictionary") await app.screenshot("toast-undo-dictionary");
+      await app.click("Undo");
+      await waitFor(() => kept(app.readSettings()), `${row} back in settings.json`);
+      await waitFor(async () => (await toast()) === `${name} restored`, `"${name} restored"`);
+      await app.find(`Delete ${row}`, { within: `[data-view="${view.toLowerCase()}"]` });
+    }
+
+    await openView(app, "Snippets");
+    const trigger = await app.find("Trigger phrase", { within: '[data-view="snippets"] form', roles: ["textbox"] });
+    // The driver types no characters beyond the basic plane: the field gets them as typing would.
+    await app.script(`arguments[0].value = "🙂"; arguments[0].dispatchEvent(new Event("input", { bubbles: true }));`, trigger);
+    const note = await waitFor(() => app.script(`return document.getElementById("new-trigger-unspoken")?.textContent ?? null`), "the note at the field");
+    assert.equal(note, "Kavel hears words, not symbols: “🙂” needs at least one letter or digit.");
+    assert.equal(await trigger.getAttribute("aria-invalid"), "true");
+    await (await app.find("Expands to", { within: '[data-view="snippets"] form', roles: ["textbox"] })).sendKeys("smile");
+    await app.click("Add snippet");
+    assert.deepEqual(await capture(app, "error-snippet-unspoken", { show: "#new-trigger-unspoken" }), []);
+    assert.equal(app.readSettings().snippets.length, 1);
+    assert.deepEqual(await app.invoke("add_snippet_entry", { trigger: " 🙂 ", replacement: "smile" }),
+      { err: "The trigger '🙂' cannot be spoken: it needs at least one letter or digit" });
+  } finally {
+    await app.stop();
+  }
+});

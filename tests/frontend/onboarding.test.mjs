@@ -96,3 +96,34 @@ test("a set-up run again from Settings can be left at any step", async () => {
     await app.stop();
   }
 });
+
+// Every hint that names the shortcut says how it works in the mode chosen, with the shortcut in
+// force: with Toggle, nothing asks to hold the keys or to let go.
+test("with Toggle chosen, the steps say to press the shortcut, not to hold it", async () => {
+  const app = await launch({ settings: null });
+  const text = () => app.script(`return document.querySelector('[data-view="onboarding"]').innerText`);
+  try {
+    await waitFor(async () => (await heading(app)) === "Welcome to Kavel", "the welcome step");
+    const hotkey = app.readSettings().hotkey.replaceAll(/[.*+?^${}()|[\]\\]/g, "\\$&"); // as a pattern
+    assert.match(await text(), new RegExp(`Hold ${hotkey} and speak\\.\\s+Let go: Kavel types what you said\\.`));
+    await step(app, "Get started", "Microphone");
+    await step(app, "Next", "Shortcut");
+    const mode = await app.driver.findElement({ css: '[data-view="onboarding"] [data-setting="mode"]' });
+    await mode.sendKeys(Key.ARROW_DOWN);
+    await waitFor(() => app.readSettings().mode === "toggle", "toggle mode in settings.json");
+    await step(app, "Next", "Speech model");
+    await step(app, "Next", "Try it");
+    const label = await app.script(`return document.querySelector('label[for="try-it"]').innerText.trim()`);
+    assert.match(label, new RegExp(`^Click here, press ${hotkey}, speak, then press it again$`));
+    await app.dispatch("dictation-state", { state: "no_speech" });
+    await waitFor(async () => (await text()).includes("No speech was heard."), "the try-it outcome");
+    assert.doesNotMatch(await text(), /\bhold\b|let go/i);
+
+    for (const title of ["Speech model", "Shortcut", "Microphone", "Welcome to Kavel"]) await step(app, "Back", title);
+    const welcome = await text();
+    assert.match(welcome, new RegExp(`Press ${hotkey} and speak\\.\\s+Press ${hotkey} again: Kavel types what you said\\.`));
+    assert.doesNotMatch(welcome, /\bhold\b|let go/i);
+  } finally {
+    await app.stop();
+  }
+});

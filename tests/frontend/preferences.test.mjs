@@ -256,3 +256,35 @@ test("controls promise only what this build does: unavailable switches, English-
     await app.stop();
   }
 });
+
+// The overlay's preview takes a change of its look at once, not at the next dictation.
+test("the overlay shown as a preview takes new colours and look at once", async () => {
+  const app = await launch();
+  const overlay = () => app.script(`const main = document.querySelector('[data-view="overlay"]');
+    return { theme: [...main.classList].find((c) => c.startsWith("theme-")), style: [...main.classList].find((c) => c.startsWith("style-")),
+             colour: getComputedStyle(main.querySelector(".pill")).backgroundColor };`);
+  try {
+    await openView(app, "Settings");
+    await app.click("Show preview");
+    await app.useWindow("overlay");
+    let shown = await waitFor(overlay, "the overlay page");
+    assert.equal(shown.theme, "theme-system");
+    // Each choice moves one down its list: Light, then Dark, then the compact capsule.
+    for (const [key, wanted] of [["overlay_theme", { theme: "theme-light" }], ["overlay_theme", { theme: "theme-dark" }],
+      ["overlay_style", { style: "style-compact_capsule" }]]) {
+      await app.useWindow("settings");
+      const stored = app.readSettings()[key];
+      await app.driver.findElement({ css: `[data-view="settings"] [data-setting="${key}"]` }).sendKeys(Key.ARROW_DOWN);
+      await waitFor(() => app.readSettings()[key] !== stored, `${key} changed in settings.json`);
+      await app.useWindow("overlay");
+      const previous = shown;
+      shown = await waitFor(async () => {
+        const now = await overlay();
+        return Object.entries(wanted).every(([k, v]) => now[k] === v) ? now : null;
+      }, `the preview with ${JSON.stringify(wanted)}`, 5000);
+      if (wanted.theme === "theme-dark") assert.notEqual(shown.colour, previous.colour, JSON.stringify({ previous, shown }));
+    }
+  } finally {
+    await app.stop();
+  }
+});

@@ -1,6 +1,6 @@
-// "Save the last recording" asks where with the system's save dialog, which proposes a
-// kavel_recording_<seconds>.wav in the user's music folder or home; the chosen path is where the
-// file goes; cancelling saves nothing and shows no error.
+// "Save the last recording" asks where with the system's save dialog, which proposes a name with
+// the date and time a person reads ("Kavel recording 2026-03-07 09-05-12.wav") in the user's music
+// folder or home; the chosen path is where the file goes; cancelling saves nothing and shows no error.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import fs from "node:fs";
@@ -38,7 +38,8 @@ function speakIntoMicrophone() {
   fs.writeFileSync(process.env.KAVEL_AUDIO_PIPE, samples);
 }
 
-const recordings = (folder) => fs.readdirSync(folder).filter((name) => /^kavel_recording_\d+\.wav$/.test(name));
+const recordings = (folder) =>
+  fs.readdirSync(folder).filter((name) => /^Kavel recording \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.wav$/.test(name));
 const settingsText = (app) => app.script(`return document.querySelector('[data-view="settings"]').innerText`);
 
 test("the save dialog proposes a name in the home folder, saves where chosen, and a cancel saves nothing", async () => {
@@ -56,6 +57,10 @@ test("the save dialog proposes a name in the home folder, saves where chosen, an
     await answerDialog("");
     const proposed = await waitFor(() => recordings(home).find((name) => !before.has(name)), "the proposed file in the home folder");
     const file = path.join(home, proposed);
+    // Today's date, as the clock on the wall shows it.
+    const today = new Date();
+    const date = [today.getFullYear(), today.getMonth() + 1, today.getDate()].map((n) => String(n).padStart(2, "0")).join("-");
+    assert.ok(proposed.startsWith(`Kavel recording ${date} `), proposed);
     assert.equal(fs.readFileSync(file).subarray(0, 4).toString(), "RIFF");
     await waitFor(async () => (await settingsText(app)).includes(`Saved as ${file}`), "the saved path on the page");
     fs.rmSync(file);

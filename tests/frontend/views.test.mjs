@@ -1,4 +1,4 @@
-// Each view of the settings window, each onboarding step and each overlay state, at both window
+// Each view of the settings window, each onboarding step (hold and toggle) and each overlay state, at both window
 // sizes (800x560 and 960x640): every control has an accessible name, axe-core finds no WCAG A/AA
 // violation, nothing scrolls sideways, and a screenshot goes to the artefacts folder. Switching
 // views opens each at its top with the focus on its heading.
@@ -6,6 +6,8 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
+
+import { Key } from "selenium-webdriver";
 
 import { installModels } from "./fakes.mjs";
 import { launch, QUIET_SETTINGS, waitFor } from "./harness.mjs";
@@ -72,54 +74,78 @@ test("each view opens at its top with the focus on its heading", async () => {
   }
 });
 
-test("onboarding, every step at both sizes: named controls, no axe violation, no sideways scroll", async () => {
+// Onboarding from its first step to its last, each step captured at both sizes as `${mode}-N-title`;
+// returns the page's problems and, per step and size, where the buttons are and what is around them.
+async function walkOnboarding(app, mode) {
+  const problems = [];
+  const layout = [];
+  for (let step = 1; ; ++step) {
+    const title = await app.script(`return document.querySelector('[data-view="onboarding"] h1').textContent`);
+    problems.push(...(await capture(app, `onboarding-${mode}-${step}-${title.toLowerCase().replaceAll(/[^a-z0-9]+/g, "-")}`)));
+    // At both sizes the buttons are in view, with one divider above them, at one height on every step.
+    for (const [width, height] of SIZES) {
+      await app.resize(width, height);
+      await settle(app);
+      layout.push({ step: title, width, ...(await app.script(`const actions = document.querySelector('[data-view="onboarding"] .onboarding-actions');
+        const before = actions.previousElementSibling;
+        const last = before.classList.contains("onboarding-body") ? before.lastElementChild : before;
+        const rule = (element, side) => element.matches("input, textarea, select, button") ? "0px" : getComputedStyle(element)[side];
+        return { inView: actions.getBoundingClientRect().bottom <= window.innerHeight, top: actions.getBoundingClientRect().top,
+                 dividers: [rule(last, "borderBottomWidth"), rule(actions, "borderTopWidth")].filter((w) => w !== "0px").length };`)) });
+    }
+    if (title === "Microphone") {
+      // A hint appearing below does not move the card.
+      const top = () => app.script(`return document.querySelector('[data-view="onboarding"]').getBoundingClientRect().top`);
+      const before = await top();
+      await app.click("Test the microphone", { within: '[data-view="onboarding"]' });
+      await waitFor(async () => (await app.script(`return document.querySelector('[data-view="onboarding"]').innerText`)).includes("the bar should move"),
+        "the microphone hint");
+      await settle(app);
+      assert.equal(await top(), before);
+      await app.click("Stop the test", { within: '[data-view="onboarding"]' });
+    }
+    const next = await app.script(
+      `return [...document.querySelectorAll('[data-view="onboarding"] .onboarding-actions button')].at(-1).textContent.trim()`,
+    );
+    if (next === "Finish") {
+      // No model was downloaded: the last step says what is still missing.
+      assert.match(await app.script(`return document.querySelector('[data-view="onboarding"]').innerText`),
+        /One thing is still missing: a speech model\./);
+      return { problems, layout };
+    }
+    await goToStep(app, next, title);
+  }
+}
+
+// Presses `button` in the button row and waits for the step after `title`.
+async function goToStep(app, button, title) {
+  await app.click(button, { within: '[data-view="onboarding"] .onboarding-actions' });
+  await waitFor(
+    () => app.script(`return document.querySelector('[data-view="onboarding"] h1').textContent`).then((t) => t !== title),
+    `the step after "${title}"`,
+  );
+}
+
+test("onboarding, every step in both modes at both sizes: named controls, no axe violation, buttons in one place", async () => {
   const app = await launch({ settings: null });
   try {
     await waitFor(() => app.script(`return !!document.querySelector('[data-view="onboarding"]')`), "the onboarding view");
-    const problems = [];
-    const layout = [];
-    for (let step = 1; ; ++step) {
-      const title = await app.script(`return document.querySelector('[data-view="onboarding"] h1').textContent`);
-      problems.push(...(await capture(app, `onboarding-${step}-${title.toLowerCase().replaceAll(/[^a-z0-9]+/g, "-")}`)));
-      // At both sizes the buttons are in view, with one divider above them.
-      for (const [width, height] of SIZES) {
-        await app.resize(width, height);
-        await settle(app);
-        layout.push({ step: title, width, ...(await app.script(`const actions = document.querySelector('[data-view="onboarding"] .onboarding-actions');
-          const before = actions.previousElementSibling;
-          const last = before.classList.contains("onboarding-body") ? before.lastElementChild : before;
-          const rule = (element, side) => element.matches("input, textarea, select, button") ? "0px" : getComputedStyle(element)[side];
-          return { inView: actions.getBoundingClientRect().bottom <= window.innerHeight,
-                   dividers: [rule(last, "borderBottomWidth"), rule(actions, "borderTopWidth")].filter((w) => w !== "0px").length };`)) });
-      }
-      if (title === "Microphone") {
-        // A hint appearing below does not move the card.
-        const top = () => app.script(`return document.querySelector('[data-view="onboarding"]').getBoundingClientRect().top`);
-        const before = await top();
-        await app.click("Test the microphone", { within: '[data-view="onboarding"]' });
-        await waitFor(async () => (await app.script(`return document.querySelector('[data-view="onboarding"]').innerText`)).includes("the bar should move"),
-          "the microphone hint");
-        await settle(app);
-        assert.equal(await top(), before);
-        await app.click("Stop the test", { within: '[data-view="onboarding"]' });
-      }
-      const next = await app.script(
-        `return [...document.querySelectorAll('[data-view="onboarding"] .onboarding-actions button')].at(-1).textContent.trim()`,
-      );
-      if (next === "Finish") {
-        // No model was downloaded: the last step says what is still missing.
-        assert.match(await app.script(`return document.querySelector('[data-view="onboarding"]').innerText`),
-          /One thing is still missing: a speech model\./);
-        break;
-      }
-      await app.click(next, { within: '[data-view="onboarding"] .onboarding-actions' });
-      await waitFor(
-        () => app.script(`return document.querySelector('[data-view="onboarding"] h1').textContent`).then((t) => t !== title),
-        `the step after "${title}"`,
-      );
-    }
-    assert.deepEqual(problems, []);
+    const hold = await walkOnboarding(app, "hold");
+    // Back to the shortcut, Toggle chosen there, and the whole way again from the start.
+    for (const title of ["Finish", "Try it", "Speech model"]) await goToStep(app, "Back", title);
+    const mode = await app.driver.findElement({ css: '[data-view="onboarding"] [data-setting="mode"]' });
+    await mode.sendKeys(Key.ARROW_DOWN);
+    await waitFor(() => app.readSettings().mode === "toggle", "toggle mode in settings.json");
+    for (const title of ["Shortcut", "Microphone"]) await goToStep(app, "Back", title);
+    const toggle = await walkOnboarding(app, "toggle");
+
+    assert.deepEqual([...hold.problems, ...toggle.problems], []);
+    const layout = [...hold.layout, ...toggle.layout];
     assert.deepEqual(layout.filter((l) => !l.inView || l.dividers !== 1), []);
+    for (const [width] of SIZES) {
+      const tops = layout.filter((l) => l.width === width).map((l) => `${l.step}: ${l.top}`);
+      assert.equal(new Set(layout.filter((l) => l.width === width).map((l) => l.top)).size, 1, `the buttons move at ${width}: ${tops.join(", ")}`);
+    }
   } finally {
     await app.stop();
   }

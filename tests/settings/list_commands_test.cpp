@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/json.h"
+#include "core/unicode.h"
 #include "settings/settings.h"
 #include "settings/settings_fixture.h"
 #include "support/command_rows.h"
@@ -57,6 +58,42 @@ TEST_F(ListCommands, EmptyTextsAreAccepted) {
   ASSERT_TRUE(call(cmd_add_snippet_entry, "add_snippet_entry", {{"trigger", ""}, {"replacement", ""}}));
   EXPECT_EQ(current().custom_dictionary.back().from, "");
   EXPECT_EQ(current().snippets.back().trigger, "");
+}
+
+// Text with no letter or digit could never be said: refused as the spoken part of an entry, on
+// add and update alike, with nothing changed or written. A letter or digit in any script will do.
+TEST_F(ListCommands, SpokenTextWithoutALetterOrDigitIsRefused) {
+  struct Call {
+    SettingsCommand command;
+    std::string_view name;
+    json args;
+  };
+  const auto calls = [](std::string_view said) {
+    return std::vector<Call>{
+        {cmd_add_dictionary_entry, "add_dictionary_entry", {{"from", said}, {"to", "x"}}},
+        {cmd_update_dictionary_entry, "update_dictionary_entry", {{"id", "default-dict-1"}, {"from", said}, {"to", "x"}}},
+        {cmd_add_snippet_entry, "add_snippet_entry", {{"trigger", said}, {"replacement", "x"}}},
+        {cmd_update_snippet_entry, "update_snippet_entry", {{"id", "default-snip-1"}, {"trigger", said}, {"replacement", "x"}}},
+    };
+  };
+  for (std::string_view said : {"\U0001F642", " ?! ", "\u2764\uFE0F\U0001F525"}) {
+    for (const auto& c : calls(said)) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::string(said));
+      auto reply = call(c.command, c.name, c.args);
+      ASSERT_FALSE(reply);
+      const std::string what = c.name.find("dictionary") != std::string_view::npos ? "phrase" : "trigger";
+      EXPECT_EQ(reply.error(), "The " + what + " '" + std::string(trim(said)) + "' cannot be spoken: it needs at least one letter or digit");
+    }
+  }
+  EXPECT_EQ(current(), default_settings());
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+
+  for (std::string_view said : {"caf\u00e9 \U0001F642", "\u0663", "R2"}) {
+    for (const auto& c : calls(said)) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::string(said));
+      EXPECT_TRUE(call(c.command, c.name, c.args));
+    }
+  }
 }
 
 // Ids made from the clock alone would collide here, and deleting one would delete both.

@@ -50,6 +50,25 @@ export function listen(name, handler) {
   return () => window.removeEventListener(name, wrapped);
 }
 
+// The settings window hands every settings record it reads to the overlay's page, so a change made
+// in Settings (the overlay's colours, say) shows on the overlay at once: the setters send no event.
+const SETTINGS_CHANNEL = "kavel-settings";
+const settingsChannel = typeof BroadcastChannel === "function" ? new BroadcastChannel(SETTINGS_CHANNEL) : null;
+
+export function shareSettings(record) {
+  settingsChannel?.postMessage(record);
+}
+
+// Calls `handler(record)` for every record another window shares; returns the function that stops.
+export function onSharedSettings(handler) {
+  if (!settingsChannel) return () => {};
+  const wrapped = (event) => {
+    if (event.data && typeof event.data === "object") handler(event.data);
+  };
+  settingsChannel.addEventListener("message", wrapped);
+  return () => settingsChannel.removeEventListener("message", wrapped);
+}
+
 // Event payloads may come as JSON text (the settings record is sent as its text).
 export function asValue(payload) {
   if (typeof payload !== "string") return payload;

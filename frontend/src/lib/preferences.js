@@ -100,12 +100,12 @@ export const PUNCTUATION_DENSITIES = [
 // names the same wherever a switch appears.
 export const SWITCH_LABELS = {
   remove_filler_words: "Remove filler words",
-  auto_capitalize: "Capitalize sentences",
+  auto_capitalize: "Capitalise sentences",
   collapse_repeated_words: "Collapse repeated words",
   spoken_commands: "Spoken punctuation and commands",
   self_correction_enabled: "Apply spoken corrections",
   auto_list_formatting: "Format spoken lists",
-  inline_math_enabled: "Write spoken math as symbols",
+  inline_math_enabled: "Write spoken maths as symbols",
   numbers_and_units_formatting: "Numbers and units as digits",
   smart_continuation_casing: "Continue sentences across dictations",
   smart_question_detection: "Detect questions",

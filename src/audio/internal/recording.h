@@ -26,8 +26,9 @@ std::expected<std::vector<InputDeviceInfo>, std::string> list_input_devices();
 // the path written. Without `path`: kavel_recording_<unix seconds>.wav in the current folder.
 std::expected<std::string, std::string> save_last_recording(AudioState& audio, const std::optional<std::string>& path);
 
-// Where the save dialog proposes the last recording: kavel_recording_<unix seconds>.wav in the
-// user's music folder when it exists, else in the home folder (else the current folder).
+// Where the save dialog proposes the last recording: "Kavel recording <local date> <time>.wav"
+// (2026-03-07 09-05-12) in the user's music folder when it exists, else in the home folder (else
+// the current folder).
 std::filesystem::path suggested_recording_path();
 
 }  // namespace kavel
