@@ -3,6 +3,7 @@
 // and end without recording, so their end finds a tap and goes back to idle.
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
 #include "dictation/internal/session.h"
 #include "hotkey/hotkey_fixture.h"
 
@@ -46,18 +47,37 @@ TEST_F(Sessions, ToggleAndHoldToTalkFollowTheMachine) {
   EXPECT_FALSE(DICTATION_ACTIVE.load());
 }
 
-TEST_F(Sessions, PausedDictationOnlyLogs) {
+constexpr const char* kPausedNotice =
+    R"({"state":"paused","message":"Dictation is paused: choose Resume Dictation in the tray menu"})";
+
+// While paused nothing starts; each press of one of Kavel's shortcuts says so on the overlay, which
+// closes by itself (in virtual time); a release only logs. A session that runs already keeps its
+// overlay.
+TEST_F(Sessions, WhilePausedPressesStartNothingAndSaySoOnTheOverlay) {
   change_global([](AppSettings& s) {
     s.is_paused = true;
     s.transform_hotkey = "Ctrl+Alt+T";
   });
+  VirtualClock clock;
   LogCapture logs;
   press("Ctrl+Alt+Space");
   release("Ctrl+Alt+Space");
   press("Ctrl+Alt+T");
   EXPECT_FALSE(DICTATION_ACTIVE.load());
   EXPECT_EQ(test::messages(logs), std::vector<std::string>(3, "Shortcut pressed, but dictation is currently paused in settings"));
-  EXPECT_TRUE(states().empty());
+  EXPECT_EQ(states(), (std::vector<std::string>{kPausedNotice, kPausedNotice}));
+  EXPECT_TRUE(fake::window_state("overlay")->visible);
+
+  ASSERT_TRUE(clock.wait_for_sleepers(2));
+  clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(eventually([&] { return states().size() == 3; }));
+  EXPECT_EQ(states().back(), R"({"state":"idle"})");
+  EXPECT_FALSE(fake::window_state("overlay")->visible);
+
+  DICTATION_ACTIVE.store(true);
+  press("Ctrl+Alt+Space");
+  EXPECT_EQ(states().size(), 3u);
+  DICTATION_ACTIVE.store(false);
 }
 
 TEST_F(Sessions, ProfileShortcutsOverrideTheProfileAndThePrimaryResetsIt) {
@@ -189,17 +209,21 @@ TEST_F(Hook, LeavesTheServicesShortcutAloneButEndsItsHoldSession) {
   ASSERT_TRUE(idle());
 }
 
-TEST_F(Hook, DoesNothingWhilePaused) {
+TEST_F(Hook, WhilePausedAPressStartsNothingAndSaysSoOnTheOverlay) {
   set_mode(DictationMode::Toggle);
   change_global([](AppSettings& s) { s.is_paused = true; });
   ASSERT_TRUE(register_primary_hotkey("Ctrl+Super"));
+  VirtualClock clock;
   LogCapture logs;
   key(0x11, true);
   key(0x5B, true);
   key(0x5B, false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(clock.wait_for_sleepers(1));  // the notice is out and its closer waits
   EXPECT_FALSE(DICTATION_ACTIVE.load());
+  EXPECT_EQ(states(), std::vector<std::string>{kPausedNotice});
   EXPECT_TRUE(logs.records().empty());
+  clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(eventually([&] { return states().size() == 2; }));
 }
 
 TEST_F(Hook, TheThreadLogsItsInstallOrItsFailure) {
