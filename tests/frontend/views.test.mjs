@@ -275,7 +275,7 @@ test("Home: a transform entry shows its instruction and its result, marked as a 
       { kind: "dictation", label: null, text: "An ordinary dictation." },
     ]);
     assert.doesNotMatch(shown[0].all, /\[Transformed\]| -> /);
-    assert.deepEqual(await capture(app, "home-transform-entry"), []);
+    assert.deepEqual(await capture(app, "home-transform-entry", { show: '[data-view="home"] li[data-kind="transform"]' }), []);
     assert.equal(app.readJson("history.json")[0].text, stored);
   } finally {
     await app.stop();
