@@ -79,8 +79,12 @@ void run_selection_transform(const JobFigures& job, const PendingSelectionTransf
   }
   const std::uint64_t words = count_words(result);
   const auto wpm = words_per_minute(words, job.samples);
-  record_history_entry(find_settings_state(), "[Transformed] " + instruction + " -> " + result, job.duration_ms,
-                       job.model_name, wpm, words);
+  // Only a transform that changed the text is history: an entry for a selection left as it was
+  // would read as a success where nothing could do what was asked.
+  if (result != pending.selection) {
+    record_history_entry(find_settings_state(), "[Transformed] " + instruction + " -> " + result, job.duration_ms,
+                         job.model_name, wpm, words);
+  }
   emit_job_done(job, result);
   if (!pasted) {
     (void)emit_dictation_state({.state = "error", .message = gap_message(transformed.error())});

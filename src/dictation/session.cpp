@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "audio/audio.h"
@@ -121,11 +122,25 @@ void on_service_release(const AppSettings& settings, const PressRoad& road) {
   end_dictation_session();
 }
 
+// A press while dictation is paused starts nothing; without a word on the overlay the user,
+// who is in another program, could not tell the shortcut from a broken one. A session that runs
+// already (paused from Kavel's window meanwhile) keeps its overlay.
+constexpr std::string_view kPausedMessage = "Dictation is paused: choose Resume Dictation in the tray menu";
+constexpr std::chrono::milliseconds kOverlayCloseAfterPausedNotice{3000};
+
+void show_paused_notice() {
+  if (DICTATION_ACTIVE.load()) return;
+  show_overlay(OverlayShowFailure::Ignore);
+  (void)emit_dictation_state({.state = "paused", .message = std::string(kPausedMessage)});
+  start_overlay_closer(kOverlayCloseAfterPausedNotice);
+}
+
 void on_global_shortcut(const platform::Shortcut& shortcut, ShortcutState state) {
   const auto settings = handler_settings();
   if (!settings) return;
   if (settings->is_paused) {
     log_info(kTarget, "Shortcut pressed, but dictation is currently paused in settings");
+    if (state == ShortcutState::Pressed) show_paused_notice();
     return;
   }
   const ShortcutRoles roles = shortcut_roles(shortcut);
@@ -147,7 +162,8 @@ void on_global_shortcut(const platform::Shortcut& shortcut, ShortcutState state)
 // The keyboard hook's press of the whole primary combination.
 void on_hook_press() {
   const auto settings = settings_snapshot_or_none(find_settings_state());
-  if (!settings || settings->is_paused) return;
+  if (!settings) return;
+  if (settings->is_paused) return show_paused_notice();
   if (settings->mode == DictationMode::HoldToTalk && DICTATION_ACTIVE.load()) return;
   // A press the hook acts on is a primary press: an override a profile shortcut left behind
   // must not drive this dictation.

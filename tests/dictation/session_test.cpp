@@ -3,6 +3,11 @@
 // and end without recording, so their end finds a tap and goes back to idle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/clock.h"
 #include "dictation/internal/session.h"
 #include "hotkey/hotkey_fixture.h"
 
@@ -18,6 +23,21 @@ class Sessions : public test::HotkeyFixture {
  protected:
   void set_mode(DictationMode mode) {
     change_global([&](AppSettings& s) { s.mode = mode; });
+  }
+
+  // Sessions that earlier tests ended finish on threads of their own ("kavel-session-finisher",
+  // cut to 15 bytes), each ending with its own "idle"; the states sent after this are this test's.
+  static std::size_t states_after_earlier_sessions() {
+    const auto finisher_running = [] {
+      for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (std::getline(comm, name) && name.starts_with("kavel-session-f")) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(eventually([&] { return !finisher_running(); }));
+    return states().size();
   }
 };
 
@@ -46,18 +66,41 @@ TEST_F(Sessions, ToggleAndHoldToTalkFollowTheMachine) {
   EXPECT_FALSE(DICTATION_ACTIVE.load());
 }
 
-TEST_F(Sessions, PausedDictationOnlyLogs) {
+constexpr const char* kPausedNotice =
+    R"({"state":"paused","message":"Dictation is paused: choose Resume Dictation in the tray menu"})";
+
+// While paused nothing starts; each press of one of Kavel's shortcuts says so on the overlay, which
+// closes by itself (in virtual time); a release only logs. A session that runs already keeps its
+// overlay.
+TEST_F(Sessions, WhilePausedPressesStartNothingAndSaySoOnTheOverlay) {
   change_global([](AppSettings& s) {
     s.is_paused = true;
     s.transform_hotkey = "Ctrl+Alt+T";
   });
+  const std::size_t earlier = states_after_earlier_sessions();
+  const auto sent = [earlier] {
+    auto all = states();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(earlier), all.end());
+  };
+  VirtualClock clock;
   LogCapture logs;
   press("Ctrl+Alt+Space");
   release("Ctrl+Alt+Space");
   press("Ctrl+Alt+T");
   EXPECT_FALSE(DICTATION_ACTIVE.load());
   EXPECT_EQ(test::messages(logs), std::vector<std::string>(3, "Shortcut pressed, but dictation is currently paused in settings"));
-  EXPECT_TRUE(states().empty());
+  EXPECT_EQ(sent(), (std::vector<std::string>{kPausedNotice, kPausedNotice}));
+  EXPECT_TRUE(fake::window_state("overlay")->visible);
+
+  ASSERT_TRUE(clock.wait_for_sleepers(2));
+  clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(eventually([&] { return sent().back() == R"({"state":"idle"})"; }));
+  EXPECT_FALSE(fake::window_state("overlay")->visible);
+
+  DICTATION_ACTIVE.store(true);
+  press("Ctrl+Alt+Space");
+  EXPECT_EQ(std::ranges::count(sent(), std::string(kPausedNotice)), 2);
+  DICTATION_ACTIVE.store(false);
 }
 
 TEST_F(Sessions, ProfileShortcutsOverrideTheProfileAndThePrimaryResetsIt) {
@@ -189,17 +232,26 @@ TEST_F(Hook, LeavesTheServicesShortcutAloneButEndsItsHoldSession) {
   ASSERT_TRUE(idle());
 }
 
-TEST_F(Hook, DoesNothingWhilePaused) {
+TEST_F(Hook, WhilePausedAPressStartsNothingAndSaysSoOnTheOverlay) {
   set_mode(DictationMode::Toggle);
   change_global([](AppSettings& s) { s.is_paused = true; });
   ASSERT_TRUE(register_primary_hotkey("Ctrl+Super"));
+  const std::size_t earlier = states_after_earlier_sessions();
+  const auto sent = [earlier] {
+    auto all = states();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(earlier), all.end());
+  };
+  VirtualClock clock;
   LogCapture logs;
   key(0x11, true);
   key(0x5B, true);
   key(0x5B, false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(clock.wait_for_sleepers(1));  // the notice is out and its closer waits
   EXPECT_FALSE(DICTATION_ACTIVE.load());
+  EXPECT_EQ(sent(), std::vector<std::string>{kPausedNotice});
   EXPECT_TRUE(logs.records().empty());
+  clock.advance(std::chrono::seconds(3));
+  ASSERT_TRUE(eventually([&] { return sent().back() == R"({"state":"idle"})"; }));
 }
 
 TEST_F(Hook, TheThreadLogsItsInstallOrItsFailure) {

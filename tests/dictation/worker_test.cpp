@@ -196,8 +196,8 @@ TEST_F(SelectionTransform, TheSessionsJobPastesTheResultAndRestoresEveryFormat) 
 
 // An instruction that no built-in rule answers, without the language model: the document keeps
 // the selection as it was (nothing is pasted, no note is added to it), the clipboard gets back
-// what it held, the history records the attempt, and the overlay says why and where to get the
-// model.
+// what it held, nothing is written to the history (an entry would read as a transform done), and
+// the overlay says why and where to get the model.
 TEST_F(SelectionTransform, AnInstructionNothingCanDoLeavesTheSelectionAndSaysWhyOnTheOverlay) {
   ASSERT_TRUE(platform::show_window("overlay"));
   capture("Bonjour tout le monde", 7);
@@ -205,9 +205,7 @@ TEST_F(SelectionTransform, AnInstructionNothingCanDoLeavesTheSelectionAndSaysWhy
 
   EXPECT_FALSE(pasted());
   EXPECT_EQ(fake::fake_clipboard(), kSaved);
-  const auto history = load_history();
-  ASSERT_EQ(history.size(), 1u);
-  EXPECT_EQ(history[0].text, "[Transformed] translate it to English -> Bonjour tout le monde");
+  EXPECT_TRUE(load_history().empty());
   const auto done = events_named("transcription-done");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0]["text"], "Bonjour tout le monde");
@@ -216,6 +214,14 @@ TEST_F(SelectionTransform, AnInstructionNothingCanDoLeavesTheSelectionAndSaysWhy
   EXPECT_EQ(states[0], nlohmann::json({{"state", "error"}, {"message", "Needs the language model (Models page)"}}));
   EXPECT_TRUE(fake::window_state("overlay")->visible);
   EXPECT_FALSE(take_pending_selection_transform(7));
+}
+
+// A transform whose result is the selection itself changed nothing: no history entry either.
+TEST_F(SelectionTransform, AResultEqualToTheSelectionIsNotHistory) {
+  capture("ALREADY LOUD", 7);
+  run_cloud_job("make it all caps", 32000, 7);
+  ASSERT_EQ(events_named("transcription-done").size(), 1u);
+  EXPECT_TRUE(load_history().empty());
 }
 
 // An ordinary dictation queued before the transform session must not take its selection.

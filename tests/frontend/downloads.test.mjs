@@ -13,7 +13,7 @@ import { Key } from "selenium-webdriver";
 
 import { closedPort, installModels, slowHub } from "./fakes.mjs";
 import { launch, waitFor } from "./harness.mjs";
-import { capture, openView, settle, SIZES } from "./pages.mjs";
+import { capture, noteToasts, openView, settle, SIZES } from "./pages.mjs";
 
 test("a download shows live progress from the hub and settles", async () => {
   const hub = await slowHub();
@@ -53,14 +53,6 @@ test("a download shows live progress from the hub and settles", async () => {
     hub.close();
   }
 });
-
-// Every text the toast region shows from now on, noted by the page itself.
-function noteToasts(app) {
-  return app.script(`window.__toasts = [];
-    const region = document.querySelector(".toast");
-    new MutationObserver(() => region.textContent.trim() && window.__toasts.push(region.textContent.trim()))
-      .observe(region, { childList: true, subtree: true, characterData: true });`);
-}
 
 test("an unreachable hub: the reason in plain words at the row, the exact text behind Details, no claim of a start", async () => {
   const app = await launch({ env: { KAVEL_MODEL_HUB_URL: `http://127.0.0.1:${await closedPort()}` } });

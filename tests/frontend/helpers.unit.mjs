@@ -57,7 +57,7 @@ test("native error texts become a plain sentence with the next step; the exact t
     ["HTTP error: 404 Not Found", download, "The download server does not have this file. Try again later."],
     ["Invalid API key (401 Unauthorized)", {}, "The provider did not accept this key. Check that it was copied whole and try again."],
     ["Failed to bind MCP server to 127.0.0.1:8767: Address already in use", {},
-      "Port 8767 is in use by another program. Choose another port and switch the server on again."],
+      "Port 8767 is in use by another program. Choose another port."],
   ];
   for (const [raw, context, text] of cases) assert.deepEqual(plainError(raw, context), { text, detail: raw }, raw);
   // A text with no rule is shown as it is, without a detail repeating it.

@@ -3,6 +3,7 @@
 // the new one, and the level meter shows only while listening. Each state is captured twice: the
 // page (WebDriver) and the window's pixels on the screen. Then the overlay over a white window,
 // as the screen shows it with and without a compositing manager: never a black box around the pill.
+// And the shortcut pressed while dictation is paused, which only the overlay can tell the user.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
 import fs from "node:fs";
@@ -10,7 +11,7 @@ import path from "node:path";
 import { test } from "node:test";
 import { promisify } from "node:util";
 
-import { ARTEFACTS, launch, waitFor } from "./harness.mjs";
+import { ARTEFACTS, desktopCtl, launch, pressKeys, QUIET_SETTINGS, waitFor } from "./harness.mjs";
 
 const run = promisify(execFile);
 
@@ -112,6 +113,43 @@ test("each overlay state is painted alone, with the meter only while listening",
       if (stray.length) problems.push({ state: payload.state, strayPixels: stray.length, first: stray[0] });
     }
     assert.deepEqual(problems, []);
+  } finally {
+    await app.stop();
+  }
+});
+
+// ---- the shortcut while dictation is paused ----
+
+// Whether the overlay window is on the screen.
+const overlayShown = () =>
+  run("/usr/bin/xdotool", ["search", "--onlyvisible", "--name", "^Kavel Overlay$"]).then(() => true, () => false);
+
+// Pressed for real through "Xvfb keyboard": outside Kavel's window the overlay is all the user
+// sees, so it says that dictation is paused and how to resume, then goes by itself. The tray item
+// it names is there and resumes dictation; then the same keys dictate.
+test("the shortcut pressed while dictation is paused says so on the overlay, with the way to resume", async () => {
+  const app = await launch({ settings: { ...QUIET_SETTINGS, is_paused: true } });
+  try {
+    await app.useWindow("overlay");
+    await app.waitForOutput("overlay listening");
+    assert.equal(await overlayShown(), false);
+    const mark = app.outputMark();
+    await pressKeys("Control_L+Alt_L+space");
+    const message = await waitFor(
+      () => app.script(`const pill = document.querySelector('[data-view="overlay"] .pill');
+        return pill.dataset.state === "paused" ? pill.querySelector(".pill-text").textContent : null`),
+      "the paused message on the overlay",
+    );
+    assert.equal(message, "Dictation is paused: choose Resume Dictation in the tray menu");
+    await waitFor(overlayShown, "the overlay on the screen");
+    await waitFor(async () => !(await overlayShown()), "the overlay to go by itself", 10000);
+    assert.deepEqual(app.out.lines.slice(mark).filter((line) => line.text.includes("Initiating dictation session")), []);
+
+    await desktopCtl("tray-wait");
+    await desktopCtl("tray-click", "Resume Dictation");
+    await waitFor(() => app.readSettings().is_paused === false, "dictation resumed from the tray");
+    await pressKeys("Control_L+Alt_L+space");
+    await app.waitForOutput("Initiating dictation session", { from: mark });
   } finally {
     await app.stop();
   }

@@ -52,3 +52,14 @@ export async function capture(app, name, { show = null } = {}) {
   }
   return problems;
 }
+
+// Every text the toast region shows from now on, noted by the page itself; read them with
+// notedToasts.
+export function noteToasts(app) {
+  return app.script(`window.__toasts = [];
+    const region = document.querySelector(".toast");
+    new MutationObserver(() => region.textContent.trim() && window.__toasts.push(region.textContent.trim()))
+      .observe(region, { childList: true, subtree: true, characterData: true });`);
+}
+
+export const notedToasts = (app) => app.script("return window.__toasts");

@@ -2,8 +2,9 @@
 // flips with Space, a list moves with an arrow key, a slider steps with an arrow key, and the
 // stored value is then the one the control shows. A setter whose subsystem is not in this build
 // shows "… is not available in this build yet" at its control instead, and nothing is stored.
-// The MCP switch shows whether the server runs: off, with the reason, when its port is taken, and
-// the port can be changed from the page. A switch nothing in this build acts on is off and
+// The MCP switch shows the stored choice, and under it whether the server runs: with its port
+// taken, that it does not and why, with another port or the switch as the ways out. A choice from
+// a list, the slider and the MCP switch say nothing in the toast: the control shows the change. A switch nothing in this build acts on is off and
 // disabled with the reason, and a control that does nothing in the current mode is not shown.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -12,7 +13,7 @@ import { Key } from "selenium-webdriver";
 
 import { closedPort, occupiedPort } from "./fakes.mjs";
 import { launch, QUIET_SETTINGS, waitFor } from "./harness.mjs";
-import { capture, openView } from "./pages.mjs";
+import { capture, notedToasts, noteToasts, openView } from "./pages.mjs";
 
 // [view in the navigation, settings.json key]. Within a view, a control that another one shows
 // or hides comes before it (the tone before smart cleanup, the mode before stop-after-silence).
@@ -166,45 +167,90 @@ test("every preference control changes its settings.json key by keyboard", async
   assert.ok(storedCount >= all.length - 5, `only ${storedCount} of ${all.length} stored: ${JSON.stringify(outcome)}`);
 });
 
+// The MCP switch, and the status under it with its text on one line (null: none shown).
 const mcpState = (app) =>
   app.script(`const toggle = document.querySelector('[data-setting="mcp_server_enabled"]');
-    const reason = document.getElementById("mcp-switch-error");
-    return { on: toggle.checked, reason: reason ? reason.querySelector("p")?.textContent ?? reason.textContent.trim() : null,
+    const status = document.getElementById("mcp-status");
+    return { on: toggle.checked, status: status ? status.textContent.replace(/\\s+/g, " ").trim() : null,
              described: toggle.getAttribute("aria-describedby") ?? "" };`);
 
-test("the MCP switch shows off with the reason when its port is taken, and the port changes from the page", async () => {
+// Waits for the switch and status to be as `wanted`; a time-out says what they were instead.
+async function mcpStateWhere(app, wanted, what) {
+  let state = null;
+  try {
+    return await waitFor(async () => {
+      state = await mcpState(app);
+      return Object.entries(wanted).every(([key, value]) => state[key] === value) ? state : null;
+    }, what);
+  } catch (error) {
+    throw new Error(`${error.message}; last seen ${JSON.stringify(state)}`);
+  }
+}
+
+test("the MCP switch shows the stored choice; with its port taken the status says so, with the ways out beside it", async () => {
   const other = await occupiedPort();
+  const notRunning = `Not running: port ${other.port} is in use. Choose another port below, or switch the server off.`;
   // Switched on at start-up: the server cannot start on the taken port.
   const app = await launch({ settings: { ...QUIET_SETTINGS, mcp_server_enabled: true, mcp_port: other.port } });
   try {
     await openView(app, "Settings");
-    let state = await waitFor(async () => ((await mcpState(app)).reason ? mcpState(app) : null), "the reason at the switch");
-    assert.equal(state.on, false);
-    assert.match(state.reason, new RegExp(`could not start on port ${other.port}`));
-    assert.match(state.described, /mcp-switch-error/);
-
-    // Switching it on again fails the same way: still off, the reason in plain words.
-    await app.driver.findElement({ css: '[data-setting="mcp_server_enabled"]' }).sendKeys(Key.SPACE);
-    state = await waitFor(async () => ((await mcpState(app)).reason?.startsWith("Port ") ? mcpState(app) : null), "the bind failure at the switch");
-    assert.equal(state.on, false);
-    assert.equal(state.reason, `Port ${other.port} is in use by another program. Choose another port and switch the server on again.`);
+    const shown = await mcpStateWhere(app, { status: notRunning }, "the status under the switch");
+    assert.equal(shown.on, true, "the switch shows what settings.json holds");
+    assert.equal(app.readSettings().mcp_server_enabled, true);
+    assert.match(shown.described, /\bmcp-status\b/);
+    // Nothing else on the page says the opposite.
+    assert.doesNotMatch(await app.script(`return document.querySelector('[data-view="settings"]').innerText`), /Stopped|switched on but/);
     assert.deepEqual(await capture(app, "error-settings-mcp-port-taken", { show: '[data-setting="mcp_server_enabled"]' }), []);
 
-    // Another port, from the page; then the switch starts the server there.
+    // One way out: the switch. Off is off everywhere; on again fails the same way and stays on.
+    const toggle = () => app.driver.findElement({ css: '[data-setting="mcp_server_enabled"]' }).sendKeys(Key.SPACE);
+    await toggle();
+    await mcpStateWhere(app, { on: false, status: null }, "the switch off, no status");
+    assert.equal(app.readSettings().mcp_server_enabled, false);
+    await toggle();
+    await mcpStateWhere(app, { on: true, status: notRunning }, "the switch on again, the port still taken");
+    assert.equal(app.readSettings().mcp_server_enabled, true);
+
+    // The other: another port, from the page; the server starts there without touching the switch.
     const port = await closedPort();
     const field = await app.find("Port", { roles: ["spinbutton"] });
     await field.clear();
     await field.sendKeys(String(port), Key.ENTER);
-    await waitFor(() => app.readSettings().mcp_port === port, "the new port in settings.json");
-    await app.driver.findElement({ css: '[data-setting="mcp_server_enabled"]' }).sendKeys(Key.SPACE);
-    state = await waitFor(async () => ((await mcpState(app)).on ? mcpState(app) : null), "the server running");
-    assert.equal(state.reason, null);
+    await mcpStateWhere(app, { on: true, status: "Running." }, "the server running on the new port");
+    assert.equal(app.readSettings().mcp_port, port);
     const health = await fetch(`http://127.0.0.1:${port}/health`);
     assert.equal(health.status, 200);
     assert.match(await app.script(`return document.querySelector('[data-view="settings"]').innerText`), new RegExp(`http://127.0.0.1:${port}/mcp`));
   } finally {
     await app.stop();
     await other.close();
+  }
+});
+
+test("choosing from a list, moving the slider and flipping the MCP switch say nothing in the toast", async () => {
+  const app = await launch({ settings: { ...QUIET_SETTINGS, mcp_port: await closedPort() } });
+  try {
+    await openView(app, "Settings");
+    await noteToasts(app);
+    for (const key of ["injection_method", "overlay_position", "overlay_theme", "whisper_sensitivity", "mcp_server_enabled"]) {
+      const { keys, shown } = keyboardChange(await describe(app, key));
+      const mark = app.outputMark();
+      await app.driver.findElement({ css: `[data-setting="${key}"]` }).sendKeys(keys);
+      await waitFor(() => storedAs(stored(app, key), shown), `${key} stored`);
+      // The page reads the record again once the change is through: any toast of it came before.
+      await app.waitForOutput("get_settings answered", { from: mark });
+    }
+    assert.deepEqual(await notedToasts(app), []);
+
+    // What the screen does not show still gets its toast: the running server moved.
+    const port = await closedPort();
+    const field = await app.find("Port", { roles: ["spinbutton"] });
+    await field.clear();
+    await field.sendKeys(String(port), Key.ENTER);
+    await waitFor(async () => (await notedToasts(app)).length > 0, "the toast of the port change");
+    assert.deepEqual(await notedToasts(app), [`The MCP server now uses port ${port}`]);
+  } finally {
+    await app.stop();
   }
 });
 

@@ -34,7 +34,23 @@ const OVERLAY_STATES = [
   { state: "listening", profile_name: "Email", profile_icon: "mail" },
   { state: "done", message: "Opened https://example.com" },
   { state: "error", message: "No speech model: get one on Kavel's Models page" },
+  { state: "paused", message: "Dictation is paused: choose Resume Dictation in the tray menu" },
+  { state: "error", message: "Needs the language model (Models page)" },
+  { state: "cant_type", message: "Command failed: No Previous Dictation" },
+  { state: "listening", transform_preview: "Quarterly numbers for the board a..." },
 ];
+
+// Whether the pill's text is cut anywhere (clipped by the pill or running out of the window), or
+// broken onto more lines than `lines`; with what was measured.
+const pillCut = (app, lines) =>
+  app.script(`const text = document.querySelector('[data-view="overlay"] .pill-text');
+    const pill = text.closest(".pill").getBoundingClientRect();
+    const shownLines = Math.round(text.clientHeight / parseFloat(getComputedStyle(text).lineHeight));
+    const cut = text.scrollWidth > text.clientWidth + 1 || text.scrollHeight > text.clientHeight + 1 || shownLines > arguments[0] ||
+      pill.left < 0 || pill.top < 0 || pill.right > innerWidth || pill.bottom > innerHeight;
+    return cut ? { text: text.textContent, lines: shownLines, scroll: [text.scrollWidth, text.scrollHeight],
+                   client: [text.clientWidth, text.clientHeight], pill: [pill.left, pill.top, pill.right, pill.bottom],
+                   window: [innerWidth, innerHeight] } : null;`, lines);
 
 test("every view at both sizes: named controls, no axe violation, no sideways scroll", async () => {
   const app = await launch();
@@ -151,25 +167,42 @@ test("onboarding, every step in both modes at both sizes: named controls, no axe
   }
 });
 
-test("every overlay state shows its text, has named controls and no axe violation, and is captured", async () => {
+// The overlay is all a user sees outside Kavel's window: every text it shows is there whole, in
+// both looks.
+test("every overlay state shows its whole text, has named controls and no axe violation, and is captured", async () => {
   const app = await launch();
   try {
     await app.useWindow("overlay");
     await app.invoke("show_overlay"); // a hidden window is never painted, so never captured
     const problems = [];
-    for (const payload of OVERLAY_STATES) {
-      await app.dispatch("dictation-state", payload);
-      await waitFor(
-        () => app.script(`return document.querySelector('[data-view="overlay"] [data-state]')?.dataset.state ?? null`)
-          .then((state) => state === payload.state),
-        `the overlay in state ${payload.state}`,
-      );
-      const text = await app.script(`return document.querySelector('[data-view="overlay"]').textContent`);
-      if (payload.message) assert.ok(text.includes(payload.message), `${payload.state}: "${text}" lacks its message`);
-      if (payload.profile_name) assert.ok(text.includes(payload.profile_name), `${payload.state}: "${text}" lacks the profile`);
-      const label = [payload.state, payload.profile_name, payload.message ? "message" : null].filter(Boolean).join("-");
-      problems.push(...(await pageProblems(app, `overlay ${label}`)));
-      await app.screenshot(`overlay-${label.replaceAll(/[^a-z0-9-]+/gi, "_")}`);
+    // Every state in the default look; those with a text of their own in the compact one too.
+    const looks = [["dynamic_island", OVERLAY_STATES],
+      ["compact_capsule", OVERLAY_STATES.filter((p) => p.message || p.transform_preview || p.profile_name)]];
+    for (const [look, payloads] of looks) {
+      // Stored (the overlay reads the settings again when a dictation starts) and announced.
+      assert.deepEqual(await app.invoke("update_overlay_style", { style: look }), { ok: null });
+      await app.dispatch("settings-updated", (await app.invoke("get_settings")).ok);
+      for (const payload of payloads) {
+        await app.dispatch("dictation-state", payload);
+        await waitFor(
+          () => app.script(`const pill = document.querySelector('[data-view="overlay"] [data-state]');
+            return pill?.dataset.state === arguments[0] && pill.textContent.includes(arguments[1]) &&
+              pill.querySelector(".pill-detail").textContent === arguments[2] && pill.matches(arguments[3])`,
+          payload.state, payload.message ?? "", payload.transform_preview ?? payload.profile_name ?? "", `.style-${look} .pill`),
+          `the overlay in state ${payload.state}`,
+        );
+        await settle(app);
+        const shown = await app.script(`return document.querySelector('[data-view="overlay"]').textContent`);
+        if (payload.profile_name) assert.ok(shown.includes(payload.profile_name), `${payload.state}: "${shown}" lacks the profile`);
+        // A message may take two lines; a state's own word beside a detail keeps to one.
+        const cut = await pillCut(app, payload.message ? 2 : 1);
+        if (cut) problems.push({ look, state: payload.state, cut });
+        const label = [payload.state, payload.profile_name, payload.message ? "message" : null].filter(Boolean).join("-");
+        const text = payload.message ?? payload.transform_preview;
+        const name = `overlay-${look === "compact_capsule" ? "compact-" : ""}${label}${text ? `-${text.slice(0, 24)}` : ""}`;
+        problems.push(...(await pageProblems(app, name)));
+        await app.screenshot(name.replaceAll(/[^a-z0-9-]+/gi, "_"));
+      }
     }
     assert.deepEqual(problems, []);
     // Nobody clicks the overlay: its sound cues need a context that starts without a gesture.
@@ -244,6 +277,31 @@ test("Home: pause and a missing model are both said, the status follows the dict
     assert.deepEqual(await capture(app, "home-transcribing"), []);
     await app.dispatch("dictation-state", { state: "idle" });
     await waitFor(async () => (await viewText(app, "home")).includes("Ready for dictation."), "Home ready again");
+  } finally {
+    await app.stop();
+  }
+});
+
+test("Home: a transform entry shows its instruction and its result, marked as a transform; the stored text stays", async () => {
+  const stored = "[Transformed] make it formal -> Dear team,\nthe meeting moves to Friday.";
+  const entry = (id, text, timestamp) => ({ id, text, timestamp, formatted_time: "15:46 UTC", duration_ms: 2400,
+    model_name: "ggml-base.en-q5_1.bin", wpm: 100, word_count: 8 });
+  const history = [entry("hist-1765900000000", stored, 1765900000000), entry("hist-1765800000000", "An ordinary dictation.", 1765800000000)];
+  const app = await launch({ files: { "history.json": history } });
+  try {
+    const shown = await waitFor(
+      () => app.script(`const items = [...document.querySelectorAll('[data-view="home"] li')];
+        return items.length === 2 ? items.map((li) => ({ kind: li.dataset.kind, label: li.querySelector(".item-label")?.textContent ?? null,
+          text: li.querySelector(".item-text").textContent, all: li.innerText })) : null;`),
+      "the two entries on Home",
+    );
+    assert.deepEqual(shown.map(({ kind, label, text }) => ({ kind, label, text })), [
+      { kind: "transform", label: "Transform make it formal", text: "Dear team,\nthe meeting moves to Friday." },
+      { kind: "dictation", label: null, text: "An ordinary dictation." },
+    ]);
+    assert.doesNotMatch(shown[0].all, /\[Transformed\]| -> /);
+    assert.deepEqual(await capture(app, "home-transform-entry", { show: '[data-view="home"] li[data-kind="transform"]' }), []);
+    assert.equal(app.readJson("history.json")[0].text, stored);
   } finally {
     await app.stop();
   }

@@ -12,6 +12,7 @@ export const STATE_TEXT = {
   mic_disconnected: "Microphone disconnected",
   deleted: "Deleted",
   error: "Something went wrong",
+  paused: "Dictation is paused",
 };
 
 export function stateText(payload) {

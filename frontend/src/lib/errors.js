@@ -21,8 +21,8 @@ const RULES = [
   [/^(Invalid API key|Cloud API error \(401)/, () => "The provider did not accept this key. Check that it was copied whole and try again."],
   [/^Cloud API error \(429/, () => "The provider refused for now: too many requests. Wait a minute and try again."],
   [/^Provider returned (\d+)/, (match) => `The provider answered with an error (${match[1]}). Try again later.`],
-  [/^Failed to bind MCP server to [^:]+:(\d+)/, (match) =>
-    `Port ${match[1]} is in use by another program. Choose another port and switch the server on again.`],
+  [/^Failed to bind MCP server to [^:]+:(\d+): .*in use/i, (match) =>
+    `Port ${match[1]} is in use by another program. Choose another port.`],
 ];
 
 // { text: the sentence to show, detail: the exact text when it differs, else "" }.
