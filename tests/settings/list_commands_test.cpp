@@ -64,7 +64,7 @@ TEST_F(ListCommands, EmptyTextsAreAccepted) {
 // add and update alike, with nothing changed or written. A letter or digit in any script will do.
 TEST_F(ListCommands, SpokenTextWithoutALetterOrDigitIsRefused) {
   struct Call {
-    SettingsCommand command;
+    decltype(cmd_add_dictionary_entry) command;
     std::string_view name;
     json args;
   };
