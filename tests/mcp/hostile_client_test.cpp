@@ -516,20 +516,28 @@ TEST_F(McpHostileClients, EveryClientOfABurstThatSentItsRequestGetsAStatusLine) 
 // An agent that waits between two calls on one kept-alive connection keeps it while idle
 // connections that never sent a request take the other places.
 TEST_F(McpHostileClients, AnAgentBetweenTwoCallsKeepsItsConnectionWhenIdleConnectionsArrive) {
-  constexpr std::size_t kIdle = 300;
-  constexpr std::size_t kMustGo = kIdle + 1 - 256;  // the server has 256 places
+  // All places but a few taken by requests in progress (told to send their bodies, which never
+  // come), so that a few arrivals fill the server while the agent waits.
+  std::vector<LoopbackClient> busy;
+  for (int i = 0; i < 250; ++i) {
+    busy.emplace_back(port_);
+    busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
+    ASSERT_EQ(busy.back().read_reply(5s), "HTTP/1.1 100 Continue\r\n\r\n") << i;
+  }
   LoopbackClient agent(port_);
   ASSERT_TRUE(agent.send(ping_request(1)));
   const auto first = testing::split_replies(agent.read_reply(2s).value_or(""));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].body, pong(1));
+  // Five more than the places left: once they are all taken, each arrival makes one go.
   std::vector<LoopbackClient> idle;
-  for (std::size_t i = 0; i < kIdle; ++i) idle.emplace_back(port_);
-  // Until the server has made room for every one of them, answering or closing as many.
-  const auto gone = [&] {
-    return std::ranges::count_if(idle, [](LoopbackClient& c) { return !c.quiet_for(0ms); }) + (agent.quiet_for(0ms) ? 0 : 1);
+  for (int i = 0; i < 10; ++i) idle.emplace_back(port_);
+  // The agent's next call goes once the server has made room (well within the time it keeps an
+  // idle connection open); the connection that went first would have been the agent's.
+  const auto anyone_gone = [&] {
+    return !agent.quiet_for(0ms) || std::ranges::any_of(idle, [](LoopbackClient& c) { return !c.quiet_for(0ms); });
   };
-  for (int i = 0; i < 150 && static_cast<std::size_t>(gone()) < kMustGo; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 150 && !anyone_gone(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(agent.send(ping_request(2)));
   const auto second = testing::split_replies(agent.read_reply(2s).value_or(""));
   ASSERT_EQ(second.size(), 1u);
