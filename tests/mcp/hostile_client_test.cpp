@@ -63,6 +63,20 @@ class McpHostileClients : public testing::McpServerFixture {
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   }
 
+  // `count` connections, each in a request whose body does not come: told to go on, so the server
+  // has read its head. None when one of them is not told.
+  std::vector<LoopbackClient> busy_connections(int count) const {
+    std::vector<LoopbackClient> busy;
+    for (int i = 0; i < count; ++i) {
+      busy.emplace_back(port_);
+      busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
+      const auto reply = busy.back().read_reply(5s);
+      EXPECT_EQ(reply, "HTTP/1.1 100 Continue\r\n\r\n") << i;
+      if (reply != "HTTP/1.1 100 Continue\r\n\r\n") return {};
+    }
+    return busy;
+  }
+
   // Sends `bytes` on a new connection (then ends sending when asked) and returns all the server
   // sends until it closes the connection; "(still open)" when it has not closed it by `limit`.
   std::string exchange(const std::string& bytes, bool end_sending = false, std::chrono::milliseconds limit = 5s) {
@@ -335,17 +349,11 @@ TEST_F(McpHostileClients, AnswersAClientThatHasStoppedSending) {
   }
 }
 
-// A full server makes room for a new connection by closing the one that has waited longest for a
-// request head; only when every connection is in the middle of a request is the new one turned
-// away, with an answer.
+// A full server makes room for a new connection by closing one that waits for a request head;
+// when every connection is in the middle of a request the new one is turned away, with an answer.
 TEST_F(McpHostileClients, ConnectionsBeyondTheLimitAreTurnedAwayWhenEveryOneIsBusy) {
-  std::vector<LoopbackClient> busy;
-  for (int i = 0; i < 256; ++i) {
-    busy.emplace_back(port_);
-    // In a request whose body does not come; told to go on, so the server has read its head.
-    busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
-    ASSERT_EQ(busy.back().read_reply(5s), "HTTP/1.1 100 Continue\r\n\r\n") << i;
-  }
+  auto busy = busy_connections(256);
+  ASSERT_EQ(busy.size(), 256u);
   const std::string probe = "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n";
   // The server counts a connection once it has started serving it; the next ones are turned away.
   std::string turned_away;
@@ -518,12 +526,8 @@ TEST_F(McpHostileClients, EveryClientOfABurstThatSentItsRequestGetsAStatusLine) 
 TEST_F(McpHostileClients, AnAgentBetweenTwoCallsKeepsItsConnectionWhenIdleConnectionsArrive) {
   // All places but a few taken by requests in progress (told to send their bodies, which never
   // come), so that a few arrivals fill the server while the agent waits.
-  std::vector<LoopbackClient> busy;
-  for (int i = 0; i < 250; ++i) {
-    busy.emplace_back(port_);
-    busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
-    ASSERT_EQ(busy.back().read_reply(5s), "HTTP/1.1 100 Continue\r\n\r\n") << i;
-  }
+  const auto busy = busy_connections(250);
+  ASSERT_EQ(busy.size(), 250u);
   LoopbackClient agent(port_);
   ASSERT_TRUE(agent.send(ping_request(1)));
   const auto first = testing::split_replies(agent.read_reply(2s).value_or(""));
