@@ -63,6 +63,20 @@ class McpHostileClients : public testing::McpServerFixture {
            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   }
 
+  // `count` connections, each in a request whose body does not come: told to go on, so the server
+  // has read its head. None when one of them is not told.
+  std::vector<LoopbackClient> busy_connections(int count) const {
+    std::vector<LoopbackClient> busy;
+    for (int i = 0; i < count; ++i) {
+      busy.emplace_back(port_);
+      busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
+      const auto reply = busy.back().read_reply(5s);
+      EXPECT_EQ(reply, "HTTP/1.1 100 Continue\r\n\r\n") << i;
+      if (reply != "HTTP/1.1 100 Continue\r\n\r\n") return {};
+    }
+    return busy;
+  }
+
   // Sends `bytes` on a new connection (then ends sending when asked) and returns all the server
   // sends until it closes the connection; "(still open)" when it has not closed it by `limit`.
   std::string exchange(const std::string& bytes, bool end_sending = false, std::chrono::milliseconds limit = 5s) {
@@ -335,17 +349,11 @@ TEST_F(McpHostileClients, AnswersAClientThatHasStoppedSending) {
   }
 }
 
-// A full server makes room for a new connection by closing the one that has waited longest for a
-// request head; only when every connection is in the middle of a request is the new one turned
-// away, with an answer.
+// A full server makes room for a new connection by closing one that waits for a request head;
+// when every connection is in the middle of a request the new one is turned away, with an answer.
 TEST_F(McpHostileClients, ConnectionsBeyondTheLimitAreTurnedAwayWhenEveryOneIsBusy) {
-  std::vector<LoopbackClient> busy;
-  for (int i = 0; i < 256; ++i) {
-    busy.emplace_back(port_);
-    // In a request whose body does not come; told to go on, so the server has read its head.
-    busy.back().send("POST /mcp HTTP/1.1\r\n" + host_line() + kAuthLine + "Expect: 100-continue\r\nContent-Length: 100\r\n\r\n");
-    ASSERT_EQ(busy.back().read_reply(5s), "HTTP/1.1 100 Continue\r\n\r\n") << i;
-  }
+  auto busy = busy_connections(256);
+  ASSERT_EQ(busy.size(), 256u);
   const std::string probe = "GET /health HTTP/1.1\r\nConnection: close\r\n\r\n";
   // The server counts a connection once it has started serving it; the next ones are turned away.
   std::string turned_away;
@@ -516,20 +524,24 @@ TEST_F(McpHostileClients, EveryClientOfABurstThatSentItsRequestGetsAStatusLine) 
 // An agent that waits between two calls on one kept-alive connection keeps it while idle
 // connections that never sent a request take the other places.
 TEST_F(McpHostileClients, AnAgentBetweenTwoCallsKeepsItsConnectionWhenIdleConnectionsArrive) {
-  constexpr std::size_t kIdle = 300;
-  constexpr std::size_t kMustGo = kIdle + 1 - 256;  // the server has 256 places
+  // All places but a few taken by requests in progress (told to send their bodies, which never
+  // come), so that a few arrivals fill the server while the agent waits.
+  const auto busy = busy_connections(250);
+  ASSERT_EQ(busy.size(), 250u);
   LoopbackClient agent(port_);
   ASSERT_TRUE(agent.send(ping_request(1)));
   const auto first = testing::split_replies(agent.read_reply(2s).value_or(""));
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].body, pong(1));
+  // Five more than the places left: once they are all taken, each arrival makes one go.
   std::vector<LoopbackClient> idle;
-  for (std::size_t i = 0; i < kIdle; ++i) idle.emplace_back(port_);
-  // Until the server has made room for every one of them, answering or closing as many.
-  const auto gone = [&] {
-    return std::ranges::count_if(idle, [](LoopbackClient& c) { return !c.quiet_for(0ms); }) + (agent.quiet_for(0ms) ? 0 : 1);
+  for (int i = 0; i < 10; ++i) idle.emplace_back(port_);
+  // The agent's next call goes once the server has made room (well within the time it keeps an
+  // idle connection open); the connection that went first would have been the agent's.
+  const auto anyone_gone = [&] {
+    return !agent.quiet_for(0ms) || std::ranges::any_of(idle, [](LoopbackClient& c) { return !c.quiet_for(0ms); });
   };
-  for (int i = 0; i < 150 && static_cast<std::size_t>(gone()) < kMustGo; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 150 && !anyone_gone(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(agent.send(ping_request(2)));
   const auto second = testing::split_replies(agent.read_reply(2s).value_or(""));
   ASSERT_EQ(second.size(), 1u);
