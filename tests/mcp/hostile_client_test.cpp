@@ -579,6 +579,19 @@ class NonReadingPipeliners {
   // True once the server has ended every connection.
   bool all_ended() const { return all_ended_.load(); }
 
+  // What each connection received before it was ended (once all_ended()): the sending thread no
+  // longer touches an ended connection.
+  std::vector<std::string> received() const {
+    std::vector<std::string> texts;
+    for (const int fd : sockets_) {
+      std::string text;
+      char buffer[4096];
+      for (ssize_t n; (n = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT)) > 0;) text.append(buffer, n);
+      texts.push_back(std::move(text));
+    }
+    return texts;
+  }
+
  private:
   void run(const std::string& line) {
     std::vector<bool> ended(sockets_.size(), false);
@@ -610,9 +623,16 @@ class NonReadingPipeliners {
 TEST_F(McpHostileClients, ClientsThatNeverReadTheirRefusalsCannotKeepATokenHolderOut) {
   const NonReadingPipeliners pipeliners(port_, 256, "GET /x HTTP/1.1\r\n\r\n");
   ASSERT_EQ(pipeliners.connected(), 256u);
-  // Before the server could stop waiting for any of them to read (its bound is seconds longer).
-  for (int i = 0; i < 300 && !pipeliners.all_ended(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(pipeliners.all_ended());
+  // Each was ended right after its first refusal, not once the server gave up writing to it: it
+  // holds exactly one reply, which said the connection closes.
+  for (int i = 0; i < 3000 && !pipeliners.all_ended(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(pipeliners.all_ended());
+  for (const std::string& text : pipeliners.received()) {
+    const auto replies = testing::split_replies(text);
+    ASSERT_EQ(replies.size(), 1u) << text.substr(0, 400);
+    EXPECT_EQ(replies[0].status_line, "HTTP/1.1 401 Unauthorized");
+    EXPECT_NE(replies[0].head.find("Connection: close"), std::string::npos) << replies[0].head;
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
     LoopbackClient client(port_);
     client.send(ping_request(attempt, "Connection: close\r\n"));
