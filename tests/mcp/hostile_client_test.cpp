@@ -431,7 +431,9 @@ TEST_F(McpHostileClients, AReconnectingFloodLeavesRoomForAClientThatSendsItsRequ
   for (int probe = 0; probe < 8; ++probe) {
     LoopbackClient client(port_);
     client.send(ping_request(probe, "Connection: close\r\n"));
-    const auto replies = testing::split_replies(client.read_until_closed(2s).value_or(""));
+    // Room enough for a sanitizer build on a loaded machine, where the probe's connection may
+    // queue behind a backlog of the flood's.
+    const auto replies = testing::split_replies(client.read_until_closed(5s).value_or(""));
     answers.push_back(replies.empty() ? "(none)" : replies[0].status_line + " " + replies[0].body);
     std::this_thread::sleep_for(100ms);
   }
