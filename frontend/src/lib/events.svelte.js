@@ -2,7 +2,7 @@
 // the sign-in state and the notices shown on the home view. View-specific events (history, file
 // jobs, downloads) are followed by their views.
 import { listen, report } from "./bridge.js";
-import { acceptSettings, announce, app } from "./app.svelte.js";
+import { acceptSettings, announce } from "./app.svelte.js";
 import { getAuthStatus } from "./commands.js";
 
 // `signInAvailable`: false when this build has no site to sign in at (only the status reply says).
