@@ -189,7 +189,8 @@ test("a deleted entry comes back with Undo in every list; an emoji is refused as
       await openView(app, view);
       await (await app.find(`Delete ${row}`, { within: `[data-view="${view.toLowerCase()}"]` })).sendKeys(Key.ENTER);
       await waitFor(() => !kept(app.readSettings()), `${row} gone from settings.json`);
-      assert.equal(await toast(), `${name} deleted`);
+      // The file is written before the page has the reply that brings the message.
+      await waitFor(async () => (await toast()) === `${name} deleted`, `"${name} deleted"`);
       if (view === "Dictionary") await app.screenshot("toast-undo-dictionary");
       await app.click("Undo");
       await waitFor(() => kept(app.readSettings()), `${row} back in settings.json`);
